@@ -1,0 +1,113 @@
+// The shell application: owns the application context, the web context with
+// the shell's schemes, the windows by label and the application state, and
+// runs the GTK event loop. Built once by a Builder.
+#pragma once
+
+#include <any>
+#include <expected>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "shell/context.h"
+#include "shell/plugin.h"
+#include "shell/request.h"
+#include "shell/window.h"
+
+typedef struct _WebKitWebContext WebKitWebContext;
+
+namespace shell {
+
+class App;
+using SetupFn = std::function<std::expected<void, std::string>(App&)>;
+
+class Builder {
+ public:
+  // Creating the builder makes the process's invoke key.
+  Builder();
+  Builder& invoke_handler(CommandHandler handler);
+  Builder& setup(SetupFn setup);
+  Builder& plugin(std::unique_ptr<Plugin> plugin);
+  const std::string& invoke_key() const { return invoke_key_; }
+
+  // Creates the event loop, registers the plugins in their order and
+  // initialises them. Main thread only.
+  std::expected<std::unique_ptr<App>, std::string> build(AppContext context);
+
+ private:
+  std::string invoke_key_;
+  CommandHandler handler_;
+  SetupFn setup_;
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+};
+
+class App {
+ public:
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Runs the event loop: calls the setup step once when the loop is ready, and
+  // ends the process with the exit code when the application exits.
+  [[noreturn]] void run();
+  // Asks the event loop to end; the process then exits with `code`. Any thread.
+  void exit(int code);
+
+  const AppContext& context() const { return context_; }
+  const std::string& invoke_key() const { return invoke_key_; }
+  const std::vector<std::unique_ptr<Plugin>>& plugins() const { return plugins_; }
+  const CommandHandler& command_handler() const { return handler_; }
+
+  // Creates a window and its webview (main thread; awaited from elsewhere).
+  std::expected<std::shared_ptr<Window>, std::string> create_window(WindowAttributes attributes);
+  std::shared_ptr<Window> window(std::string_view label) const;
+  std::vector<std::shared_ptr<Window>> windows() const;
+
+  // Application state, one value per type. manage() keeps an existing value.
+  template <class T>
+  bool manage(std::shared_ptr<T> value) {
+    std::lock_guard lock(state_mutex_);
+    return state_.emplace(std::type_index(typeid(T)), std::move(value)).second;
+  }
+  template <class T>
+  std::shared_ptr<T> state() const {
+    std::lock_guard lock(state_mutex_);
+    auto it = state_.find(std::type_index(typeid(T)));
+    if (it == state_.end()) return nullptr;
+    return std::static_pointer_cast<T>(it->second);
+  }
+
+  WebKitWebContext* web_context() const { return web_context_; }
+
+ private:
+  friend class Builder;
+  friend class Window;
+  App(AppContext context, std::string invoke_key, CommandHandler handler, SetupFn setup,
+      std::vector<std::unique_ptr<Plugin>> plugins);
+  void register_schemes();
+  void forget_window(const Window* window);
+
+  AppContext context_;
+  std::string invoke_key_;
+  CommandHandler handler_;
+  SetupFn setup_;
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  WebKitWebContext* web_context_ = nullptr;
+
+  mutable std::mutex windows_mutex_;
+  std::map<std::string, std::shared_ptr<Window>, std::less<>> windows_;
+
+  mutable std::mutex state_mutex_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> state_;
+
+  std::optional<int> exit_code_;
+};
+
+}  // namespace shell

@@ -1,0 +1,57 @@
+// A page's command request as the shell hands it to a command handler.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+namespace shell {
+
+class App;
+class Window;
+
+// The arguments of a call: JSON (the page API always sends an object) or bytes.
+using Payload = std::variant<nlohmann::json, std::string>;
+
+// What a command answers: success with JSON text or bytes, or an error value.
+struct ReplyValue {
+  enum class Kind { Json, Bytes, Error } kind = Kind::Json;
+  std::string data;  // JSON text (Json, Error) or raw bytes (Bytes)
+
+  static ReplyValue json(const nlohmann::json& v) { return {Kind::Json, v.dump()}; }
+  static ReplyValue bytes(std::string b) { return {Kind::Bytes, std::move(b)}; }
+  static ReplyValue error(std::string_view text) { return {Kind::Error, nlohmann::json(text).dump()}; }
+};
+
+// A one-shot reply handle. Answering it more than once is a no-op; it may be
+// answered from any thread.
+class Reply {
+ public:
+  Reply() = default;
+  explicit Reply(std::function<void(ReplyValue)> send) : send_(std::make_shared<Slot>(std::move(send))) {}
+  void operator()(ReplyValue value) const;
+  explicit operator bool() const { return send_ != nullptr; }
+
+ private:
+  struct Slot {
+    explicit Slot(std::function<void(ReplyValue)> f) : send(std::move(f)) {}
+    std::function<void(ReplyValue)> send;
+    std::once_flag once;
+  };
+  std::shared_ptr<Slot> send_;
+};
+
+struct CommandRequest {
+  std::string name;
+  Payload payload;
+  std::shared_ptr<Window> webview;  // the calling webview (one per window)
+  Reply reply;
+};
+
+using CommandHandler = std::function<bool(CommandRequest&&)>;
+
+}  // namespace shell

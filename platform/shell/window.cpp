@@ -1,0 +1,161 @@
+#include "shell/window.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "runtime/runtime.h"
+#include "shell/app.h"
+#include "shell/asset_scheme.h"
+
+namespace shell {
+namespace {
+constexpr std::string_view WINDOW_GONE = "window not found";
+}
+
+std::string WebviewUrl::address() const {
+  if (kind == Kind::External) return value;
+  std::string out(ASSET_ORIGIN);
+  out += '/';
+  out += value.starts_with('/') ? value.substr(1) : value;
+  return out;
+}
+
+Window::Window(App& app, std::string label, std::string first_address)
+    : app_(app), label_(std::move(label)), first_address_(std::move(first_address)) {}
+
+Window::~Window() {
+  if (auto* ucm = content_manager_) {
+    rt::post_to_main([ucm] { g_object_unref(ucm); });
+  }
+}
+
+bool Window::alive() const {
+  return rt::run_on_main([this] { return window_ != nullptr; });
+}
+
+std::expected<void, std::string> Window::on_main(const std::function<void()>& f) {
+  return rt::run_on_main([&]() -> std::expected<void, std::string> {
+    if (!window_) return std::unexpected(std::string(WINDOW_GONE));
+    f();
+    return {};
+  });
+}
+
+std::expected<void, std::string> Window::with_webview(
+    const std::function<void(WebKitWebView*)>& f) {
+  return on_main([&] { f(webview_); });
+}
+
+std::optional<std::string> Window::current_address() {
+  return rt::run_on_main([this]() -> std::optional<std::string> {
+    if (!webview_) return std::nullopt;
+    const char* uri = webkit_web_view_get_uri(webview_);
+    if (!uri || !*uri) return std::nullopt;
+    return std::string(uri);
+  });
+}
+
+std::expected<void, std::string> Window::show() {
+  return on_main([this] { gtk_widget_show(GTK_WIDGET(window_)); });
+}
+
+std::expected<void, std::string> Window::hide() {
+  return on_main([this] { gtk_widget_hide(GTK_WIDGET(window_)); });
+}
+
+std::expected<void, std::string> Window::set_focus() {
+  return on_main([this] { gtk_window_present(window_); });
+}
+
+std::expected<void, std::string> Window::set_size(double width, double height) {
+  return on_main([&] { gtk_window_resize(window_, static_cast<int>(width), static_cast<int>(height)); });
+}
+
+std::expected<void, std::string> Window::set_min_size(std::optional<double> w,
+                                                       std::optional<double> h) {
+  return on_main([&] {
+    GdkGeometry geometry{};
+    geometry.min_width = static_cast<int>(w.value_or(0));
+    geometry.min_height = static_cast<int>(h.value_or(0));
+    gtk_window_set_geometry_hints(window_, nullptr, &geometry,
+                                  (w || h) ? GDK_HINT_MIN_SIZE : GdkWindowHints(0));
+  });
+}
+
+std::expected<void, std::string> Window::center() {
+  return on_main([this] {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+    GdkMonitor* monitor = gdk ? gdk_display_get_monitor_at_window(display, gdk)
+                              : gdk_display_get_primary_monitor(display);
+    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor) return;
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    int w = 0, h = 0;
+    gtk_window_get_size(window_, &w, &h);
+    gtk_window_move(window_, area.x + (area.width - w) / 2, area.y + (area.height - h) / 2);
+  });
+}
+
+std::expected<void, std::string> Window::maximize() {
+  return on_main([this] { gtk_window_maximize(window_); });
+}
+
+std::expected<void, std::string> Window::unmaximize() {
+  return on_main([this] { gtk_window_unmaximize(window_); });
+}
+
+std::expected<bool, std::string> Window::is_maximized() {
+  bool result = false;
+  auto r = on_main([&] { result = gtk_window_is_maximized(window_); });
+  if (!r) return std::unexpected(r.error());
+  return result;
+}
+
+std::expected<void, std::string> Window::set_fullscreen(bool on) {
+  return on_main([&] {
+    if (on) {
+      gtk_window_fullscreen(window_);
+    } else {
+      gtk_window_unfullscreen(window_);
+    }
+  });
+}
+
+std::expected<bool, std::string> Window::is_fullscreen() {
+  bool result = false;
+  auto r = on_main([&] {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+    result = gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN);
+  });
+  if (!r) return std::unexpected(r.error());
+  return result;
+}
+
+std::expected<void, std::string> Window::set_decorations(bool on) {
+  return on_main([&] { gtk_window_set_decorated(window_, on); });
+}
+
+std::expected<void, std::string> Window::set_title(const std::string& title) {
+  return on_main([&] { gtk_window_set_title(window_, title.c_str()); });
+}
+
+std::expected<void, std::string> Window::navigate(const std::string& address) {
+  return on_main([&] { webkit_web_view_load_uri(webview_, address.c_str()); });
+}
+
+std::expected<void, std::string> Window::close() {
+  return on_main([this] { gtk_widget_destroy(GTK_WIDGET(window_)); });
+}
+
+void Window::eval(std::string script) {
+  rt::post_to_main([self = shared_from_this(), script = std::move(script)] {
+    if (!self->webview_) return;
+    webkit_web_view_evaluate_javascript(self->webview_, script.data(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  });
+}
+
+}  // namespace shell

@@ -1,0 +1,1 @@
+/* The page bridge of every window: speech over the native commands and the launcher scope guard. */

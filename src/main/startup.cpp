@@ -1,0 +1,147 @@
+#include "src/main/startup.h"
+
+#include <pthread.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "lumvo/product.h"
+#include "manifest/app_context.h"
+#include "manifest/page_assets.h"
+#include "shared-signin/src/locale.h"
+#include "shell/app.h"
+#include "src/main/dispatcher.h"
+#include "src/main/setup.h"
+#include "url/url.h"
+
+namespace lumvo {
+
+const std::string DEFAULT_PANEL_URL =
+    "https://" + std::string(product::PLATFORM_HOST) + "/app/vantle?standalone=1&sv=1.0.0.13";
+
+namespace {
+
+[[noreturn]] void fail_startup(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+std::vector<std::string> collect_arguments(int argc, char** argv) {
+  std::vector<std::string> args;
+  args.reserve(static_cast<std::size_t>(argc));
+  for (int i = 0; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (!is_valid_utf8(arg)) fail_startup("argument " + std::to_string(i) + " is not valid UTF-8");
+    args.emplace_back(arg);
+  }
+  return args;
+}
+
+bool is_c_locale(std::string_view locale) {
+  return locale == "C" || locale == "POSIX" || locale.starts_with("C.");
+}
+
+struct ManifestJob {
+  std::unique_ptr<const shell::Assets> assets;
+  std::optional<shell::AppContext> context;
+};
+
+void* manifest_thread_main(void* data) {
+  auto* job = static_cast<ManifestJob*>(data);
+  job->context = manifest::build_app_context(std::move(job->assets));
+  return nullptr;
+}
+
+shell::AppContext run_manifest_thread(std::unique_ptr<const shell::Assets> assets) {
+  static constexpr std::size_t STACK_SIZE = 8 * 1024 * 1024;
+  ManifestJob job{std::move(assets), std::nullopt};
+  pthread_attr_t attr;
+  pthread_t thread;
+  if (pthread_attr_init(&attr) != 0 || pthread_attr_setstacksize(&attr, STACK_SIZE) != 0 ||
+      pthread_create(&thread, &attr, manifest_thread_main, &job) != 0) {
+    fail_startup("unable to create thread with 8MiB stack");
+  }
+  pthread_attr_destroy(&attr);
+  pthread_join(thread, nullptr);
+  return std::move(*job.context);
+}
+
+}  // namespace
+
+std::string choose_start_url(const std::vector<std::string>& args) {
+  if (args.size() < 2) return DEFAULT_PANEL_URL;
+  const std::string& candidate = args[1];
+  auto parsed = url::Url::parse(candidate);
+  auto builtin = url::Url::parse(DEFAULT_PANEL_URL);
+  if (parsed && builtin && parsed->scheme() == "https" && parsed->has_host() &&
+      parsed->host() == builtin->host()) {
+    return candidate;
+  }
+  return DEFAULT_PANEL_URL;
+}
+
+std::string window_title_for_locale(const EnvLookup& env) {
+  std::optional<std::string> locale;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    if (auto value = env(name)) {
+      std::string_view trimmed = signin::trim_white_space(*value);
+      if (!trimmed.empty()) {
+        locale = std::string(trimmed);
+        break;
+      }
+    }
+  }
+  if (!locale || is_c_locale(*locale)) return std::string(TITLE_EN);
+
+  std::string tag = *locale;
+  if (auto language = env("LANGUAGE")) {
+    std::string_view rest = *language;
+    while (!rest.empty()) {
+      std::size_t colon = rest.find(':');
+      std::string_view part = signin::trim_white_space(rest.substr(0, colon));
+      if (!part.empty()) {
+        tag = std::string(part);
+        break;
+      }
+      if (colon == std::string_view::npos) break;
+      rest.remove_prefix(colon + 1);
+    }
+  }
+  return signin::is_persian_locale(tag) ? std::string(product::TITLE_FA) : std::string(TITLE_EN);
+}
+
+void set_env_default_one(const char* name) {
+  if (setenv(name, "1", 1) != 0) {
+    fail_startup(std::string("failed to set the environment variable ") + name + ": " +
+                 std::strerror(errno));
+  }
+}
+
+void shell_main(int argc, char** argv) {
+  std::vector<std::string> args = collect_arguments(argc, argv);
+
+  // Written while this is the only thread, before the webview library starts.
+  for (const char* name : {"WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_DISABLE_COMPOSITING_MODE"}) {
+    if (std::getenv(name) == nullptr) set_env_default_one(name);
+  }
+
+  StartupParams params{window_title_for_locale(), choose_start_url(args)};
+
+  shell::Builder builder;  // makes the invoke key
+  builder.invoke_handler(handle_invoke);
+  builder.setup([params = std::move(params)](shell::App& app) mutable {
+    return setup_app(app, std::move(params));
+  });
+
+  shell::AppContext context = run_manifest_thread(manifest::make_page_assets());
+
+  auto app = builder.build(std::move(context));
+  if (!app) fail_startup("error while running lumvo desktop shell: " + app.error());
+  (*app)->run();
+}
+
+}  // namespace lumvo
