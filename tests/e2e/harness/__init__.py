@@ -1,0 +1,1 @@
+"""End-to-end harness: the network sandbox, per-test sessions and the stand-in's client."""
