@@ -26,6 +26,10 @@ PANEL_PATH = "/app/vantle"
 PANEL_QUERY = "standalone=1&sv=1.0.0.13"
 DEFAULT_PANEL_URL = f"{PLATFORM_ORIGIN}{PANEL_PATH}?{PANEL_QUERY}"
 
+# The window titles: the Persian one is the build's LUMVO_TITLE_FA.
+TITLE = "Vantle"
+TITLE_FA = os.environ.get("LUMVO_E2E_TITLE_FA", "\u0648\u0646\u062a\u0644")
+
 # The stand-in's own endpoints (never part of the platform).
 CONTROL_PREFIX = "/__control"
 REPORT_PATH = "/__report"

@@ -59,10 +59,13 @@ print("BUS " + os.environ["DBUS_SESSION_BUS_ADDRESS"], flush=True)
 sys.stdin.read()
 """
 
-# Variables of the caller's desktop that must not leak into a test session.
+# Variables of the caller's desktop (and of the program) that must not leak into a session.
 DROPPED = ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY",
            "XDG_SESSION_TYPE", "XDG_SESSION_ID", "XDG_CURRENT_DESKTOP", "GNOME_KEYRING_CONTROL",
-           "SSH_AUTH_SOCK", "XDG_DATA_DIRS_OVERRIDE", "LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG")
+           "SSH_AUTH_SOCK", "LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG",
+           # the program's own configuration: a test sets what it means to test
+           "LUMVO_SHARED_SIGNIN", "LUMVO_SIGNIN_DIR", "WEBKIT_DISABLE_DMABUF_RENDERER",
+           "WEBKIT_DISABLE_COMPOSITING_MODE", "WEBKIT_INSPECTOR_HTTP_SERVER")
 
 
 def _read_line(proc, timeout, what):
@@ -138,6 +141,9 @@ class Session:
             "XDG_CONFIG_HOME": d("xdg/config"), "XDG_DATA_HOME": d("xdg/data"),
             "XDG_CACHE_HOME": d("xdg/cache"), "NO_AT_BRIDGE": "1",
             "GSETTINGS_BACKEND": "memory", C.ENV_SESSION: self.token,
+            # No system bus either: geolocation then fails fast with POSITION_UNAVAILABLE
+            # instead of asking whatever GeoClue the host's /run might offer.
+            "DBUS_SYSTEM_BUS_ADDRESS": "unix:path=" + d("no-system-bus"),
         })
         self.env = env
         if self.bus:

@@ -1,4 +1,4 @@
-// Page-side helper of the stand-in, inlined into every page it serves in place of {{REPORT_JS}}.
+// Page-side helper of the stand-in, inlined as the first script of every page it serves.
 // report(name, value) posts {name, value, href} to /__report of the page's own origin;
 // lvSnapshot() describes what the page can see of the desktop shell at the moment it is called.
 (function () {

@@ -3,6 +3,7 @@
 
 Serves, on every test host and port: the panel page (/app/vantle), the launcher page (/), test
 pages (/__test/<name>.html from pages/), page reports (POST /__report) and the single-sign-on API.
+Each page file is served behind a head whose first script is report.js (report, lvSnapshot).
 Every answer can be switched per path through the control API (status, body, headers, delay before
 the headers, stall after the headers, never answer). The control API lives under /__control on the
 host 127.0.0.1:
@@ -107,9 +108,12 @@ def load_text(path):
         return f.read()
 
 
+PAGE_HEAD = '<!DOCTYPE html>\n<html>\n<head>\n<meta charset="utf-8">\n<script>\n'
+
+
 def render_page(path):
-    text = load_text(path)
-    return text.replace("{{REPORT_JS}}", load_text(os.path.join(HERE, "report.js")))
+    """A page file is the rest of a document whose head already holds the report helper."""
+    return PAGE_HEAD + load_text(os.path.join(HERE, "report.js")) + "</script>\n" + load_text(path)
 
 
 class Handler(http.server.BaseHTTPRequestHandler):

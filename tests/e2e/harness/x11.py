@@ -1,0 +1,83 @@
+"""X11 observations through x11-utils (xprop, xwininfo) and a screenshot through ImageMagick."""
+import re
+import subprocess
+
+UTF8 = {"LC_ALL": "C.UTF-8"}  # xprop prints UTF-8 names as they are only in a UTF-8 locale
+
+
+def _run(env, *cmd):
+    out = subprocess.run(cmd, env={**env, **UTF8}, capture_output=True, text=True, timeout=20)
+    return out.stdout if out.returncode == 0 else ""
+
+
+def top_level_windows(env):
+    """Client windows: the WM's _NET_CLIENT_LIST, or every window of the tree without a WM."""
+    listed = _run(env, "xprop", "-root", "_NET_CLIENT_LIST")
+    ids = re.findall(r"0x[0-9a-f]+", listed.split("=", 1)[1]) if "=" in listed else []
+    if ids:
+        return ids
+    tree = _run(env, "xwininfo", "-root", "-tree")
+    return re.findall(r"^\s+(0x[0-9a-f]+) ", tree, re.M)
+
+
+def properties(env, window, *names):
+    """{name: text} of xprop's output for window (only names, when given); multi-line values
+    joined by new lines."""
+    props, name = {}, None
+    for line in _run(env, "xprop", "-id", window, *names).splitlines():
+        m = re.match(r"^([A-Za-z_][A-Za-z0-9_]*)(\([^)]*\))?(:| =)\s?(.*)$", line)
+        if m and not line.startswith("\t"):
+            name = m.group(1)
+            props[name] = m.group(4)
+        elif name and line.startswith("\t"):
+            props[name] = (props[name] + "\n" + line.strip()).strip()
+    return props
+
+
+def is_viewable(env, window):
+    return "Map State: IsViewable" in _run(env, "xwininfo", "-id", window)
+
+
+def windows_of(env, pid):
+    """Mapped client windows whose _NET_WM_PID is pid (GTK's hidden client leader left out)."""
+    found = []
+    for w in top_level_windows(env):
+        value = _run(env, "xprop", "-id", w, "_NET_WM_PID")
+        if re.search(rf"= {pid}$", value.strip()) and is_viewable(env, w):
+            found.append(w)
+    return found
+
+
+def quoted(value):
+    """The text of a quoted xprop value ("..."), or None."""
+    m = re.fullmatch(r'"(.*)"', value or "")
+    return m.group(1).replace('\\"', '"').replace("\\\\", "\\") if m else None
+
+
+def min_size(props):
+    m = re.search(r"program specified minimum size: (\d+) by (\d+)", props.get("WM_NORMAL_HINTS", ""))
+    return (int(m.group(1)), int(m.group(2))) if m else None
+
+
+def net_wm_state(props):
+    return set(re.findall(r"_NET_WM_STATE_[A-Z_]+", props.get("_NET_WM_STATE", "")))
+
+
+def geometry(env, window):
+    """(width, height) of window's inside, as xwininfo reports it."""
+    info = _run(env, "xwininfo", "-id", window)
+    w = re.search(r"Width: (\d+)", info)
+    h = re.search(r"Height: (\d+)", info)
+    return (int(w.group(1)), int(h.group(1))) if w and h else None
+
+
+def screen_size(env):
+    m = re.search(r"dimensions:\s+(\d+)x(\d+) pixels", _run(env, "xdpyinfo"))
+    return (int(m.group(1)), int(m.group(2))) if m else None
+
+
+def screenshot(env, path):
+    """The whole screen as PNG (import from ImageMagick)."""
+    subprocess.run(["import", "-window", "root", path], env=env, check=True,
+                   capture_output=True, timeout=30)
+    return path
