@@ -10,27 +10,76 @@
 #include "shell/asset_scheme.h"
 #include "shell/gobject_ptr.h"
 #include "shell/invoke_key.h"
+#include "shell/ipc/dispatch.h"
+#include "shell/ipc/reply_script.h"
+#include "shell/ipc/scheme_request.h"
+#include "shell/ipc/script_message.h"
+#include "shell/js_assets.h"
 #include "shell/page_scripts.h"
+#include "shell/plugins/core_plugins.h"
 
 namespace shell {
 namespace {
 
-void finish_with(WebKitURISchemeRequest* request, int status, const std::string& content_type,
-                 std::string body, const std::vector<std::pair<std::string, std::string>>& headers) {
-  auto* data = new std::string(std::move(body));
+void finish_with(WebKitURISchemeRequest* request, const ipc::SchemeResponse& answer) {
+  auto* data = new std::string(answer.body);
   const gint64 size = static_cast<gint64>(data->size());
   gbytes_ptr bytes(g_bytes_new_with_free_func(
       data->data(), data->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, data));
   gobject_ptr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
   gobject_ptr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
-  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
-  webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
   SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  // Pages read the type from the headers, not from the response's own field.
-  soup_message_headers_replace(h, "Content-Type", content_type.c_str());
-  for (const auto& [name, value] : headers) soup_message_headers_append(h, name.c_str(), value.c_str());
+  if (!answer.content_type.empty()) {
+    webkit_uri_scheme_response_set_content_type(response.get(), answer.content_type.c_str());
+    // Pages read the type from the headers, not from the response's own field.
+    soup_message_headers_replace(h, "Content-Type", answer.content_type.c_str());
+  }
+  for (const auto& [name, value] : answer.headers) {
+    soup_message_headers_append(h, name.c_str(), value.c_str());
+  }
   webkit_uri_scheme_response_set_http_headers(response.get(), h);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+HeaderList request_headers(WebKitURISchemeRequest* request) {
+  HeaderList headers;
+  if (SoupMessageHeaders* h = webkit_uri_scheme_request_get_http_headers(request)) {
+    soup_message_headers_foreach(
+        h,
+        [](const char* name, const char* value, gpointer data) {
+          static_cast<HeaderList*>(data)->emplace_back(name, value);
+        },
+        &headers);
+  }
+  return headers;
+}
+
+std::string read_request_body(WebKitURISchemeRequest* request) {
+  std::string body;
+  gobject_ptr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
+  if (!stream) return body;
+  char buffer[64 * 1024];
+  for (;;) {
+    gssize n = g_input_stream_read(stream.get(), buffer, sizeof buffer, nullptr, nullptr);
+    if (n <= 0) break;
+    body.append(buffer, static_cast<std::size_t>(n));
+  }
+  return body;
+}
+
+std::string render_template(std::string_view script,
+                            std::initializer_list<std::pair<std::string_view, std::string>> values) {
+  std::string out(script);
+  for (const auto& [name, value] : values) {
+    const std::string token = "__TEMPLATE_" + std::string(name) + "__";
+    const std::string expr = ipc::json_parse_expression(nlohmann::json(value).dump());
+    for (std::size_t at = out.find(token); at != std::string::npos;
+         at = out.find(token, at + expr.size())) {
+      out.replace(at, token.size(), expr);
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -55,8 +104,10 @@ Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
 std::expected<std::unique_ptr<App>, std::string> Builder::build(AppContext context) {
   rt::init_main_thread();
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
+  std::vector<std::unique_ptr<Plugin>> plugins = core_plugins();
+  for (auto& p : plugins_) plugins.push_back(std::move(p));
   std::unique_ptr<App> app(new App(std::move(context), std::move(invoke_key_), std::move(handler_),
-                                   std::move(setup_), std::move(plugins_)));
+                                   std::move(setup_), std::move(plugins)));
   for (const auto& plugin : app->plugins_) {
     if (auto r = plugin->initialize(*app); !r) {
       return std::unexpected("plugin " + std::string(plugin->name()) + ": " + r.error());
@@ -81,6 +132,10 @@ App::App(AppContext context, std::string invoke_key, CommandHandler handler, Set
   gobject_ptr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
       "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
   web_context_ = webkit_web_context_new_with_website_data_manager(data_manager.get());
+  ipc_protocol_script_ = render_template(IPC_PROTOCOL_SCRIPT,
+                                         {{"invoke_key", invoke_key_},
+                                          {"os_name", "linux"},
+                                          {"fetch_channel_data_command", std::string(ipc::FETCH_COMMAND)}});
   register_schemes();
 }
 
@@ -105,12 +160,99 @@ void App::register_schemes() {
           if (window->webview() == view) first_address = window->first_address();
         }
         AssetAnswer answer = answer_asset_request(*self->context_.assets, address);
-        std::vector<std::pair<std::string, std::string>> headers{
-            {"Access-Control-Allow-Origin", access_control_origin(first_address)}};
-        for (const auto& h : self->context_.config.security.headers) headers.push_back(h);
-        finish_with(request, answer.status, answer.content_type, std::move(answer.body), headers);
+        ipc::SchemeResponse response{answer.status, std::move(answer.content_type),
+                                     std::move(answer.body),
+                                     {{"Access-Control-Allow-Origin", access_control_origin(first_address)}}};
+        for (const auto& h : self->context_.config.security.headers) response.headers.push_back(h);
+        finish_with(request, response);
       },
       this, nullptr);
+
+  webkit_security_manager_register_uri_scheme_as_secure(security, IPC_SCHEME.data());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, IPC_SCHEME.data());
+  webkit_web_context_register_uri_scheme(
+      web_context_, IPC_SCHEME.data(),
+      [](WebKitURISchemeRequest* request, gpointer data) {
+        static_cast<App*>(data)->on_ipc_request(request);
+      },
+      this, nullptr);
+}
+
+void App::on_ipc_request(WebKitURISchemeRequest* request) {
+  const std::string_view method = webkit_uri_scheme_request_get_http_method(request)
+                                      ? webkit_uri_scheme_request_get_http_method(request)
+                                      : "GET";
+  if (method == "OPTIONS") {
+    ipc::SchemeResponse r{200, "", "", {{"Access-Control-Allow-Headers", "*"}}};
+    ipc::add_channel_headers(r);
+    return finish_with(request, r);
+  }
+  if (method != "POST") {
+    return finish_with(request, ipc::scheme_failure(405, "only POST and OPTIONS are allowed"));
+  }
+  std::shared_ptr<Window> window;
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  for (const auto& w : windows()) {
+    if (view && w->webview() == view) window = w;
+  }
+  if (!window) {
+    return finish_with(request, ipc::scheme_failure(500, "failed to acquire webview reference"));
+  }
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  ipc::SchemeReadResult read = ipc::read_scheme_request(
+      request_headers(request), path ? path : "", invoke_key_,
+      [request] { return read_request_body(request); });
+  if (auto* rejected = std::get_if<ipc::SchemeRejected>(&read)) {
+    return finish_with(request, ipc::scheme_failure(500, std::move(rejected->text)));
+  }
+  if (std::holds_alternative<ipc::SchemeDropped>(read)) {
+    ipc::report_invoke_key_mismatch();
+    return;
+  }
+  auto pending = gobject_ref(request);
+  auto held = std::make_shared<gobject_ptr<WebKitURISchemeRequest>>(std::move(pending));
+  Reply reply([held](ReplyValue value) {
+    auto finish = [held, value = std::move(value)] {
+      finish_with(held->get(), ipc::scheme_reply(value));
+    };
+    if (rt::on_main_thread()) {
+      finish();
+    } else {
+      rt::post_to_main(std::move(finish));
+    }
+  });
+  ipc::dispatch(*this, window, std::move(std::get<ipc::PageRequest>(read)), std::move(reply));
+}
+
+void App::on_script_message(const std::shared_ptr<Window>& window, std::string_view text) {
+  auto read = ipc::read_script_message(text);
+  if (!read) {
+    window->eval("console.error(" + nlohmann::json(read.error()).dump() + ")");
+    return;
+  }
+  ipc::PageRequest request = std::move(*read);
+  if (auto address = window->current_address()) request.origin = url::Url::parse(*address);
+  const std::uint32_t callback = request.callback;
+  const std::uint32_t error = request.error;
+  const bool is_fetch = request.cmd == ipc::FETCH_COMMAND;
+  const bool blocked = request.ipc_blocked;
+  std::weak_ptr<Window> weak = window;
+  Reply reply([this, weak, callback, error, is_fetch, blocked](ReplyValue value) {
+    auto target = weak.lock();
+    if (!target) return;  // the page is gone
+    if (value.kind == ReplyValue::Kind::Error) {
+      target->eval(ipc::run_callback_script(error, ipc::script_value(value.data)));
+      return;
+    }
+    ipc::ChannelDecision d = ipc::message_success_reply(value, callback, is_fetch, blocked);
+    if (d.queue) {
+      std::uint32_t id = channel_data_.push(std::move(value));
+      target->eval(ipc::channel_fetch_script(id, callback));
+    } else {
+      target->eval(std::move(d.script));
+    }
+  });
+  ipc::dispatch(*this, window, std::move(request), std::move(reply));
 }
 
 void App::run() {
@@ -165,6 +307,54 @@ void App::forget_window(const Window* window) {
   if (none_left) exit(0);
 }
 
+void App::attach_channel(const std::shared_ptr<Window>& window) {
+  // The script-message signal names no webview, so each webview has a content
+  // manager of its own and the handler is bound to its window.
+  WebKitUserContentManager* ucm = window->content_manager();
+  webkit_user_content_manager_register_script_message_handler(ucm, IPC_SCHEME.data());
+  struct Binding {
+    App* app;
+    std::weak_ptr<Window> window;
+  };
+  g_signal_connect_data(
+      ucm, "script-message-received::ipc",
+      G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+        auto* b = static_cast<Binding*>(data);
+        auto target = b->window.lock();
+        if (!target) return;
+        JSCValue* value = webkit_javascript_result_get_js_value(result);
+        if (!value || !jsc_value_is_string(value)) {
+          target->eval("console.error(\"invalid type: a message that is not a string, expected a string\")");
+          return;
+        }
+        gchar_ptr text(jsc_value_to_string(value));
+        b->app->on_script_message(target, text.get());
+      }),
+      new Binding{this, window},
+      [](gpointer data, GClosure*) { delete static_cast<Binding*>(data); }, GConnectFlags(0));
+
+  // Form posts and links to ipc: would reach the scheme handler as requests
+  // whose body the shell must never read; they are no navigation a page needs.
+  g_signal_connect(window->webview(), "decide-policy",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                                  WebKitPolicyDecisionType type, gpointer) -> gboolean {
+                     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+                         type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+                       return FALSE;
+                     }
+                     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+                         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                     WebKitURIRequest* req = webkit_navigation_action_get_request(action);
+                     const char* uri = req ? webkit_uri_request_get_uri(req) : nullptr;
+                     if (uri && g_ascii_strncasecmp(uri, "ipc:", 4) == 0) {
+                       webkit_policy_decision_ignore(decision);
+                       return TRUE;
+                     }
+                     return FALSE;
+                   }),
+                   nullptr);
+}
+
 std::expected<std::shared_ptr<Window>, std::string> App::create_window(WindowAttributes a) {
   return rt::run_on_main([this, a = std::move(a)]() mutable
                          -> std::expected<std::shared_ptr<Window>, std::string> {
@@ -213,6 +403,8 @@ std::expected<std::shared_ptr<Window>, std::string> App::create_window(WindowAtt
       gtk_window_set_icon(gtk, pixbuf.get());
     }
     gtk_container_add(GTK_CONTAINER(gtk), GTK_WIDGET(view));
+    attach_channel(window);
+    attach_window_events(window);
     g_signal_connect(gtk, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                        auto* w = static_cast<Window*>(data);
                        w->window_ = nullptr;

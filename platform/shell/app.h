@@ -17,13 +17,18 @@
 #include <vector>
 
 #include "shell/context.h"
+#include "shell/events.h"
+#include "shell/ipc/channel_data.h"
 #include "shell/plugin.h"
 #include "shell/request.h"
 #include "shell/window.h"
 
 typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
 
 namespace shell {
+
+inline constexpr std::string_view IPC_SCHEME = "ipc";
 
 class App;
 using SetupFn = std::function<std::expected<void, std::string>(App&)>;
@@ -37,8 +42,9 @@ class Builder {
   Builder& plugin(std::unique_ptr<Plugin> plugin);
   const std::string& invoke_key() const { return invoke_key_; }
 
-  // Creates the event loop, registers the plugins in their order and
-  // initialises them. Main thread only.
+  // Creates the event loop, registers the core plugins (path, event, window,
+  // webview, app, resources, image, menu, channel) and then the builder's own,
+  // and initialises them. Main thread only.
   std::expected<std::unique_ptr<App>, std::string> build(AppContext context);
 
  private:
@@ -85,6 +91,10 @@ class App {
   }
 
   WebKitWebContext* web_context() const { return web_context_; }
+  Events& events() { return events_; }
+  ipc::ChannelDataQueue& channel_data() { return channel_data_; }
+  // The IPC protocol script, rendered once with the invoke key.
+  const std::string& ipc_protocol_script() const { return ipc_protocol_script_; }
 
  private:
   friend class Builder;
@@ -92,6 +102,10 @@ class App {
   App(AppContext context, std::string invoke_key, CommandHandler handler, SetupFn setup,
       std::vector<std::unique_ptr<Plugin>> plugins);
   void register_schemes();
+  void attach_channel(const std::shared_ptr<Window>& window);
+  void on_ipc_request(WebKitURISchemeRequest* request);
+  void on_script_message(const std::shared_ptr<Window>& window, std::string_view text);
+  void attach_window_events(const std::shared_ptr<Window>& window);
   void forget_window(const Window* window);
 
   AppContext context_;
@@ -108,6 +122,9 @@ class App {
   std::unordered_map<std::type_index, std::shared_ptr<void>> state_;
 
   std::optional<int> exit_code_;
+  Events events_;
+  ipc::ChannelDataQueue channel_data_;
+  std::string ipc_protocol_script_;
 };
 
 }  // namespace shell

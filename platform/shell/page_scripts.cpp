@@ -1,13 +1,48 @@
 #include "shell/page_scripts.h"
 
+#include <nlohmann/json.hpp>
+
 #include "shell/app.h"
+#include "shell/ipc/reply_script.h"
+#include "shell/js_assets.h"
 
 namespace shell {
+namespace {
 
-std::vector<std::string> shell_page_scripts(const App& app, const std::string& /*window_label*/,
-                                            const std::string& /*webview_label*/) {
-  std::vector<std::string> scripts;
+std::string label_json_expression(const std::string& label) {
+  return ipc::json_parse_expression(nlohmann::json(label).dump());
+}
+
+std::string replace_all(std::string text, std::string_view token, const std::string& value) {
+  for (std::size_t at = text.find(token); at != std::string::npos;
+       at = text.find(token, at + value.size())) {
+    text.replace(at, token.size(), value);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> shell_page_scripts(const App& app, const std::string& window_label,
+                                            const std::string& webview_label) {
   const AppContext& ctx = app.context();
+  std::vector<std::string> scripts;
+  scripts.emplace_back(IPC_OBJECT_SCRIPT);
+  scripts.emplace_back(MARKER_SCRIPT);
+  scripts.push_back(app.ipc_protocol_script());
+  scripts.push_back(replace_all(replace_all(std::string(METADATA_SCRIPT), "__TEMPLATE_window_label__",
+                                            label_json_expression(window_label)),
+                                "__TEMPLATE_webview_label__", label_json_expression(webview_label)));
+
+  std::string wrapper = "(function () {\n";
+  if (ctx.config.security.freeze_prototype) wrapper += "Object.freeze(Object.prototype);\n";
+  for (std::string_view piece : {PATTERN_SCRIPT, IPC_ROUTER_SCRIPT, CORE_SCRIPT, EVENT_INIT_SCRIPT}) {
+    wrapper += piece;
+    wrapper += '\n';
+  }
+  wrapper += "})()";
+  scripts.push_back(std::move(wrapper));
+
   for (const auto& plugin : app.plugins()) {
     std::string_view body = plugin->page_script();
     if (body.empty()) continue;

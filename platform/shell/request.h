@@ -5,14 +5,21 @@
 #include <mutex>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "shell/acl/check_page_call.h"
 
 namespace shell {
 
 class App;
 class Window;
+
+// Header names compare without regard to ASCII case.
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 // The arguments of a call: JSON (the page API always sends an object) or bytes.
 using Payload = std::variant<nlohmann::json, std::string>;
@@ -50,6 +57,8 @@ struct CommandRequest {
   Payload payload;
   std::shared_ptr<Window> webview;  // the calling webview (one per window)
   Reply reply;
+  HeaderList headers;          // the request's headers
+  acl::AdmittingGrants grants;  // the grants that admitted the call
 };
 
 using CommandHandler = std::function<bool(CommandRequest&&)>;

@@ -1,0 +1,110 @@
+#include "shell/events.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <map>
+
+#include "shell/app.h"
+#include "shell/window.h"
+
+namespace shell {
+
+bool is_valid_event_name(std::string_view name) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(name.data());
+  const auto size = static_cast<int32_t>(name.size());
+  for (int32_t i = 0; i < size;) {
+    UChar32 c;
+    U8_NEXT(bytes, i, size, c);
+    if (c < 0) return false;
+    if (c == '-' || c == '/' || c == ':' || c == '_') continue;
+    if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) continue;
+    const int8_t type = u_charType(c);
+    if (type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER) {
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+std::string listener_registration_script(std::string_view event, std::uint32_t id,
+                                         const nlohmann::json& target, std::uint32_t handler) {
+  // The name passed the event-name rule, so it cannot end the quoted text.
+  std::string key(LISTENERS_OBJECT_KEY);
+  std::string e(event);
+  std::string s = "(function () { const key = '" + key + "';";
+  s += " if (window[key] === undefined) { Object.defineProperty(window, key, { value: Object.create(null) }); }";
+  s += " const registry = window[key];";
+  s += " if (registry['" + e + "'] === undefined) { Object.defineProperty(registry, '" + e +
+       "', { value: Object.create(null) }); }";
+  s += " Object.defineProperty(registry['" + e + "'], " + std::to_string(id) +
+       ", { value: { target: " + target.dump() + ", handlerId: " + std::to_string(handler) +
+       " }, configurable: true }); })()";
+  return s;
+}
+
+std::string event_delivery_script(std::string_view event, std::string_view payload_json,
+                                  const std::vector<std::uint32_t>& ids) {
+  std::string s = "(function () { const fn = window['";
+  s += LISTENERS_FUNCTION_KEY;
+  s += "']; fn && fn({event: '";
+  s += event;
+  s += "', payload: ";
+  s += payload_json;
+  s += "}, [";
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i) s += ',';
+    s += std::to_string(ids[i]);
+  }
+  s += "]) })()";
+  return s;
+}
+
+std::uint32_t Events::listen(Window& caller, std::string event, nlohmann::json target,
+                             std::uint32_t handler) {
+  const std::uint32_t id = next_id_.fetch_add(1, std::memory_order_relaxed);
+  caller.eval(listener_registration_script(event, id, target, handler));
+  std::lock_guard lock(mutex_);
+  records_.push_back({std::move(event), caller.label(), std::move(target), id});
+  return id;
+}
+
+void Events::unlisten(std::string_view event, std::uint32_t id) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(records_, [&](const ListenerRecord& r) { return r.id == id && r.event == event; });
+}
+
+bool Events::has_listeners(std::string_view event) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& r : records_) {
+    if (r.event == event) return true;
+  }
+  return false;
+}
+
+std::expected<void, std::string> Events::emit(
+    App& app, std::string_view event, std::string_view payload_json,
+    const std::function<bool(std::string_view)>& accept) {
+  if (!is_valid_event_name(event)) {
+    return std::unexpected(
+        "only alphanumeric, '-', '/', ':', '_' permitted for event names: " + std::string(event));
+  }
+  std::map<std::string, std::vector<std::uint32_t>, std::less<>> ids_by_webview;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& r : records_) {
+      if (r.event != event) continue;
+      if (accept && !accept(r.webview_label)) continue;
+      ids_by_webview[r.webview_label].push_back(r.id);
+    }
+  }
+  for (const auto& [label, ids] : ids_by_webview) {
+    if (auto window = app.window(label)) {
+      window->eval(event_delivery_script(event, payload_json, ids));
+    }
+  }
+  return {};
+}
+
+}  // namespace shell

@@ -1,0 +1,32 @@
+// The channel's dispatch, the same for both wire forms: invoke key, command
+// split, permission check, then a core plugin or the application's handler.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "shell/ipc/page_request.h"
+#include "shell/request.h"
+
+namespace shell {
+class App;
+class Window;
+}
+
+namespace shell::ipc {
+
+struct CommandSplit {
+  bool is_plugin = false;
+  std::string_view plugin;   // for "plugin:" names
+  std::string_view command;  // the plugin's command, or the whole app command name
+};
+
+// "plugin:a|b|c" → plugin "a", command "b"; "plugin:a" → plugin "a", command "".
+CommandSplit split_command(std::string_view name);
+
+// Takes a page call that was read from either form and answers `reply`
+// exactly once, or not at all when the invoke key does not match.
+void dispatch(App& app, const std::shared_ptr<Window>& window, PageRequest request, Reply reply);
+
+}  // namespace shell::ipc

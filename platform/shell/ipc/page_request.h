@@ -1,0 +1,50 @@
+// A page's call as the channel reads it from either wire form (the ipc://
+// scheme or the script message), before the dispatch decides on it.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/request.h"
+#include "url/url.h"
+
+namespace shell::ipc {
+
+using shell::HeaderList;
+std::optional<std::string_view> find_header(const HeaderList& headers, std::string_view name);
+
+struct PageRequest {
+  std::string cmd;
+  std::uint32_t callback = 0;
+  std::uint32_t error = 0;
+  std::optional<url::Url> origin;  // none: the page's address could not be read
+  Payload body;
+  HeaderList headers;
+  std::string invoke_key;
+  bool ipc_blocked = false;  // the page already fell back to script messages
+};
+
+// Parses JSON text; the failure is the JSON reader's own message.
+std::expected<nlohmann::json, std::string> parse_json_text(std::string_view text);
+
+// Writes the one line that reports a dropped request, without either key.
+void report_invoke_key_mismatch();
+
+// Constant-time text comparison, so that the answer's timing tells nothing of the key.
+bool keys_equal(std::string_view a, std::string_view b);
+
+// Visible ASCII (bytes 32 to 126) and tab.
+bool is_visible_ascii(std::string_view text);
+
+// An unsigned 32-bit decimal number (digits only).
+std::optional<std::uint32_t> parse_u32(std::string_view text);
+
+}  // namespace shell::ipc

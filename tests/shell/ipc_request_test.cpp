@@ -1,0 +1,176 @@
+// Reading ipc:// requests and script messages on plain data.
+#include <gtest/gtest.h>
+
+#include "shell/ipc/dispatch.h"
+#include "shell/ipc/scheme_request.h"
+#include "shell/ipc/script_message.h"
+
+namespace shell::ipc {
+namespace {
+
+constexpr std::string_view KEY = "0123456789abcdefghij";
+
+HeaderList good_headers() {
+  return {{"Content-Type", "application/json"},
+          {"Shell-Invoke-Key", std::string(KEY)},
+          {"Origin", "https://www.lumvo.io"},
+          {"Shell-Callback", "1"},
+          {"Shell-Error", "2"}};
+}
+
+HeaderList with(HeaderList headers, std::string_view name, std::optional<std::string> value) {
+  std::erase_if(headers, [&](const auto& h) { return h.first == name; });
+  if (value) headers.emplace_back(std::string(name), *value);
+  return headers;
+}
+
+struct Read {
+  SchemeReadResult result;
+  int body_reads = 0;
+};
+
+Read read(const HeaderList& headers, std::string body = "{}", std::string_view path = "/tts_stop") {
+  Read r{SchemeDropped{}, 0};
+  r.result = read_scheme_request(headers, path, KEY, [&] {
+    ++r.body_reads;
+    return body;
+  });
+  return r;
+}
+
+std::string rejected_text(const Read& r) {
+  auto* rejected = std::get_if<SchemeRejected>(&r.result);
+  return rejected ? rejected->text : "(not rejected)";
+}
+
+TEST(SchemeRequest, EveryHeaderFailureHasItsText) {
+  const std::string bad = "caf\xc3\xa9";  // not visible ASCII
+  struct Case {
+    std::string_view header;
+    std::optional<std::string> value;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"Content-Type", "no-slash", "unknown content type"},
+      {"Content-Type", "a/b; =x", "unknown content type"},
+      {"Shell-Invoke-Key", std::nullopt, "missing Shell-Invoke-Key header"},
+      {"Shell-Invoke-Key", bad, "Shell invoke key header value must be a string"},
+      {"Origin", std::nullopt, "missing Origin header"},
+      {"Origin", bad, "Origin header value must be a string"},
+      {"Origin", "null", "Origin header is not a valid URL"},
+      {"Shell-Callback", std::nullopt, "missing Shell-Callback header"},
+      {"Shell-Callback", bad, "Shell callback header value must be a string"},
+      {"Shell-Callback", "4294967296", "Shell callback header value must be a numeric string"},
+      {"Shell-Callback", "-1", "Shell callback header value must be a numeric string"},
+      {"Shell-Callback", "", "Shell callback header value must be a numeric string"},
+      {"Shell-Error", std::nullopt, "missing Shell-Error header"},
+      {"Shell-Error", bad, "Shell error header value must be a string"},
+      {"Shell-Error", "1.5", "Shell error header value must be a numeric string"},
+      {"Content-Type", "application/json; charset=utf-8",
+       "content type application/json; charset=utf-8 is not implemented"},
+      {"Content-Type", "text/plain", "content type text/plain is not implemented"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.header) + ": " + c.value.value_or("(absent)"));
+    EXPECT_EQ(rejected_text(read(with(good_headers(), c.header, c.value))), c.text);
+  }
+  EXPECT_NE(rejected_text(read(good_headers(), "{nope")).find("parse error"), std::string::npos);
+}
+
+TEST(SchemeRequest, ReadsTheBodyByContentType) {
+  auto json_empty = read(good_headers(), "");
+  ASSERT_TRUE(std::holds_alternative<PageRequest>(json_empty.result));
+  EXPECT_EQ(std::get<nlohmann::json>(std::get<PageRequest>(json_empty.result).body),
+            nlohmann::json::object());
+
+  for (std::optional<std::string> type :
+       {std::optional<std::string>(std::nullopt), std::optional<std::string>("caf\xc3\xa9/x"),
+        std::optional<std::string>("application/octet-stream")}) {
+    SCOPED_TRACE(type.value_or("(absent)"));
+    auto bytes = read(with(good_headers(), "Content-Type", type), std::string("\0\xff", 2));
+    ASSERT_TRUE(std::holds_alternative<PageRequest>(bytes.result));
+    EXPECT_EQ(std::get<std::string>(std::get<PageRequest>(bytes.result).body), std::string("\0\xff", 2));
+  }
+
+  auto ok = read(with(good_headers(), "Shell-Callback", "4294967295"), "{\"a\":1}", "/plugin%3Aevent%7Clisten");
+  ASSERT_TRUE(std::holds_alternative<PageRequest>(ok.result));
+  const PageRequest& r = std::get<PageRequest>(ok.result);
+  EXPECT_EQ(r.cmd, "plugin:event|listen");
+  EXPECT_EQ(r.callback, 4294967295u);
+  EXPECT_EQ(r.error, 2u);
+  EXPECT_EQ(r.origin->host(), "www.lumvo.io");
+}
+
+TEST(SchemeRequest, ReadsNoBodyUnlessTheKeyMatches) {
+  // A wrong key is dropped without an answer, and its body is never read.
+  auto wrong = read(with(good_headers(), "Shell-Invoke-Key", "0123456789abcdefghiJ"));
+  EXPECT_TRUE(std::holds_alternative<SchemeDropped>(wrong.result));
+  EXPECT_EQ(wrong.body_reads, 0);
+  auto longer = read(with(good_headers(), "Shell-Invoke-Key", std::string(KEY) + " "));
+  EXPECT_TRUE(std::holds_alternative<SchemeDropped>(longer.result));
+  // Header failures come before the key and need no body either.
+  auto missing = read(with(good_headers(), "Shell-Error", std::nullopt));
+  EXPECT_EQ(missing.body_reads, 0);
+  auto right = read(good_headers());
+  EXPECT_EQ(right.body_reads, 1);
+}
+
+TEST(ScriptMessage, ReadsStrictly) {
+  auto ok = read_script_message(
+      R"({"cmd":"tts_stop","callback":7,"error":8,"payload":{"a":[1]},)"
+      R"("options":{"headers":{"X":"y"},"customProtocolIpcBlocked":true},"__SHELL_INVOKE_KEY__":"k"})");
+  ASSERT_TRUE(ok) << ok.error();
+  EXPECT_EQ(ok->cmd, "tts_stop");
+  EXPECT_EQ(ok->callback, 7u);
+  EXPECT_EQ(ok->error, 8u);
+  EXPECT_TRUE(ok->ipc_blocked);
+  EXPECT_EQ(ok->headers.size(), 1u);
+  EXPECT_EQ(ok->invoke_key, "k");
+
+  auto plain = read_script_message(R"({"cmd":"a","callback":1,"error":2,"payload":null,"__SHELL_INVOKE_KEY__":"k"})");
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->ipc_blocked);
+
+  for (std::string_view bad : {
+           R"(not json)",
+           R"([1,2])",
+           R"({"callback":1,"error":2,"payload":{},"__SHELL_INVOKE_KEY__":"k"})",
+           R"({"cmd":1,"callback":1,"error":2,"payload":{},"__SHELL_INVOKE_KEY__":"k"})",
+           R"({"cmd":"a","callback":4294967296,"error":2,"payload":{},"__SHELL_INVOKE_KEY__":"k"})",
+           R"({"cmd":"a","callback":-1,"error":2,"payload":{},"__SHELL_INVOKE_KEY__":"k"})",
+           R"({"cmd":"a","callback":1,"error":"2","payload":{},"__SHELL_INVOKE_KEY__":"k"})",
+           R"({"cmd":"a","callback":1,"error":2,"payload":{}})",
+           R"({"cmd":"a","callback":1,"error":2,"options":{"headers":{"X":1}},"__SHELL_INVOKE_KEY__":"k"})",
+           R"({"cmd":"a","callback":1,"error":2,"options":{"customProtocolIpcBlocked":"yes"},"__SHELL_INVOKE_KEY__":"k"})",
+       }) {
+    SCOPED_TRACE(bad);
+    auto r = read_script_message(bad);
+    ASSERT_FALSE(r);
+    EXPECT_FALSE(r.error().empty());
+  }
+}
+
+TEST(CommandSplit, NamesPluginAndCommand) {
+  struct Case {
+    std::string_view name;
+    bool plugin;
+    std::string_view plugin_name, command;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"tts_speak", false, "", "tts_speak"},
+           {"plugin:event|listen", true, "event", "listen"},
+           {"plugin:a|b|c", true, "a", "b"},
+           {"plugin:a", true, "a", ""},
+           {"plugin:|x", true, "", "x"},
+           {"Plugin:a|b", false, "", "Plugin:a|b"},
+       }) {
+    SCOPED_TRACE(c.name);
+    CommandSplit s = split_command(c.name);
+    EXPECT_EQ(s.is_plugin, c.plugin);
+    EXPECT_EQ(s.plugin, c.plugin_name);
+    EXPECT_EQ(s.command, c.command);
+  }
+}
+
+}  // namespace
+}  // namespace shell::ipc
