@@ -57,8 +57,13 @@ def vantle(vantle_bin, session, standin):
         return program
 
     yield launch
+    # Printed at teardown: pytest shows it with a failing test only.
     for program in launched:
-        program.stop()
-        log = program.log()
-        if log:
-            print(f"--- output of {vantle_bin} {program.args}:\n{log}")
+        status = program.stop()
+        print(f"--- {vantle_bin} {program.args} ended with {status}; its output:\n{program.log()}")
+    print("--- requests the stand-in saw:")
+    for r in standin.requests():
+        print(f"{r['method']} {r['scheme']}://{r['host']}:{r['port']}{r['target']}")
+    print("--- page reports:")
+    for r in standin.reports():
+        print(f"{r['name']} from {r['href']}: {r['value']}")
