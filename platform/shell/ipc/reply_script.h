@@ -8,12 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/acl/check_page_call.h"
 #include "shell/request.h"
 
 namespace shell::ipc {
 
 inline constexpr std::string_view CHANNEL_PLUGIN = "__SHELL_CHANNEL__";
-inline constexpr std::string_view FETCH_COMMAND = "plugin:__SHELL_CHANNEL__|fetch";
+inline constexpr std::string_view FETCH_COMMAND = acl::CHANNEL_FETCH_KEY;
 inline constexpr std::string_view CHANNEL_ID_HEADER = "Shell-Channel-Id";
 
 // Above this many bytes of object or array text a value is written as
