@@ -1,0 +1,286 @@
+// The texts here are what the page sees; the descriptions of wrong values follow
+// the JSON reader's usual style ("invalid type: integer `5`, expected a string").
+#include "src/main/command_args.h"
+
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "shell/app.h"
+#include "shell/window.h"
+
+namespace lumvo {
+namespace {
+
+constexpr std::string_view EXPECTED_STRING = "a string";
+constexpr std::string_view EXPECTED_U64 = "u64";
+constexpr std::string_view EXPECTED_F64 = "f64";
+constexpr std::string_view EXPECTED_F32 = "f32";
+constexpr std::string_view NO_WEBVIEW_WINDOW = "current webview is not a WebviewWindow";
+
+std::string invalid_args(std::string_view key, std::string_view command, std::string_view why) {
+  std::string text = "invalid args `";
+  text.append(key).append("` for command `").append(command).append("`: ").append(why);
+  return text;
+}
+
+std::unexpected<std::string> mismatch(std::string_view key, std::string_view command,
+                                      const nlohmann::json& value, std::string_view expected) {
+  return std::unexpected(invalid_args(key, command, invalid_type_text(value, expected)));
+}
+
+// The shortest text that reads back as `value`: plain digits with ".0" for whole
+// numbers up to 16 digits, a decimal point inside or "0.000…" for small ones, and
+// "1e20" / "1.5e-7" beyond that.
+std::string float_text(double value) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  std::string_view s(buf, static_cast<std::size_t>(end - buf));  // "-1.5e+20"
+  std::string out;
+  if (s.starts_with('-')) {
+    out = "-";
+    s.remove_prefix(1);
+  }
+  std::size_t e = s.find('e');
+  std::string digits;
+  for (char c : s.substr(0, e)) {
+    if (c != '.') digits += c;
+  }
+  std::string_view exponent_text = s.substr(e + 1);
+  bool negative_exponent = exponent_text.starts_with('-');
+  if (exponent_text.starts_with('-') || exponent_text.starts_with('+'))
+    exponent_text.remove_prefix(1);
+  int exponent = 0;
+  std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
+  if (negative_exponent) exponent = -exponent;
+
+  const int length = static_cast<int>(digits.size());
+  const int point = exponent + 1;  // digits before the decimal point
+  if (point >= length && point <= 16) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point - length), '0');
+    out += ".0";
+  } else if (point > 0 && point <= 16) {
+    out += digits.substr(0, static_cast<std::size_t>(point));
+    out += '.';
+    out += digits.substr(static_cast<std::size_t>(point));
+  } else if (point > -5 && point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else {
+    out += digits[0];
+    if (length > 1) out.append(".").append(digits, 1);
+    out += 'e';
+    out += std::to_string(point - 1);
+  }
+  return out;
+}
+
+// A double-quoted string with quotes, backslashes and control characters escaped.
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          char escape[16];
+          std::snprintf(escape, sizeof escape, "\\u{%x}", c);
+          out += escape;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string describe(const nlohmann::json& value) {
+  using Type = nlohmann::json::value_t;
+  switch (value.type()) {
+    case Type::null:
+    case Type::discarded:
+      return "null";
+    case Type::boolean:
+      return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case Type::number_integer:
+      return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
+    case Type::number_unsigned:
+      return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
+    case Type::number_float:
+      return "floating point `" + float_text(value.get<double>()) + "`";
+    case Type::string:
+      return "string " + quoted(value.get_ref<const std::string&>());
+    case Type::array:
+      return "sequence";
+    case Type::object:
+      return "map";
+    case Type::binary:
+      return "byte array";
+  }
+  return "null";
+}
+
+// The value under `key`, or null when the payload has none; a bytes payload fails.
+ArgResult<const nlohmann::json*> find_value(const shell::Payload& payload, std::string_view command,
+                                            std::string_view key) {
+  if (std::holds_alternative<std::string>(payload)) {
+    std::string why = "command ";
+    why.append(command).append(" expected a value for key ").append(key);
+    why += " but the IPC call used a bytes payload";
+    return std::unexpected(invalid_args(key, command, why));
+  }
+  const nlohmann::json& json = std::get<nlohmann::json>(payload);
+  if (!json.is_object()) return nullptr;
+  auto it = json.find(key);
+  if (it == json.end()) return nullptr;
+  return &*it;
+}
+
+// Rounds to the nearest float; magnitudes past the float range become infinite,
+// as IEEE conversion does, without relying on an out-of-range cast.
+float to_single(double value) {
+  // FLT_MAX plus half a unit in the last place: from here on the nearest is infinity.
+  constexpr double OVERFLOW_EDGE = 0x1.ffffffp127;
+  if (std::isfinite(value) && std::fabs(value) > FLT_MAX) {
+    const float largest = std::fabs(value) >= OVERFLOW_EDGE ? INFINITY : FLT_MAX;
+    return value > 0 ? largest : -largest;
+  }
+  return static_cast<float>(value);
+}
+
+// The kinds' conversions; none means a value of the wrong kind.
+std::optional<std::string> as_string(const nlohmann::json& value) {
+  if (!value.is_string()) return std::nullopt;
+  return value.get<std::string>();
+}
+
+std::optional<std::uint64_t> as_u64(const nlohmann::json& value) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+  // Integers built in code may be signed even when they are not negative.
+  if (value.is_number_integer() && value.get<std::int64_t>() >= 0) {
+    return static_cast<std::uint64_t>(value.get<std::int64_t>());
+  }
+  return std::nullopt;
+}
+
+std::optional<double> as_f64(const nlohmann::json& value) {
+  if (!value.is_number()) return std::nullopt;
+  return value.get<double>();
+}
+
+std::optional<float> as_f32(const nlohmann::json& value) {
+  // Integers convert straight to float, so they are rounded once, not twice.
+  if (value.is_number_unsigned()) return static_cast<float>(value.get<std::uint64_t>());
+  if (value.is_number_integer()) return static_cast<float>(value.get<std::int64_t>());
+  if (value.is_number_float()) return to_single(value.get<double>());
+  return std::nullopt;
+}
+
+// An optional kind: absent when the key is missing or its value is null.
+template <class T>
+ArgResult<std::optional<T>> read_optional(const shell::Payload& payload, std::string_view command,
+                                          std::string_view key, std::string_view expected,
+                                          std::optional<T> (*convert)(const nlohmann::json&)) {
+  auto found = find_value(payload, command, key);
+  if (!found) return std::unexpected(std::move(found.error()));
+  if (*found == nullptr || (*found)->is_null()) return std::nullopt;
+  std::optional<T> value = convert(**found);
+  if (!value) return mismatch(key, command, **found, expected);
+  return value;
+}
+
+}  // namespace
+
+std::string invalid_type_text(const nlohmann::json& value, std::string_view expected) {
+  std::string text = "invalid type: " + describe(value) + ", expected ";
+  text.append(expected);
+  return text;
+}
+
+ArgResult<std::string> read_string(const shell::Payload& payload, std::string_view command,
+                                   std::string_view key) {
+  auto found = find_value(payload, command, key);
+  if (!found) return std::unexpected(std::move(found.error()));
+  if (*found == nullptr) {
+    std::string why = "command ";
+    why.append(command).append(" missing required key ").append(key);
+    return std::unexpected(invalid_args(key, command, why));
+  }
+  // A null here is a value of the wrong kind, not a missing key.
+  std::optional<std::string> value = as_string(**found);
+  if (!value) return mismatch(key, command, **found, EXPECTED_STRING);
+  return std::move(*value);
+}
+
+ArgResult<std::optional<std::string>> read_optional_string(const shell::Payload& payload,
+                                                           std::string_view command,
+                                                           std::string_view key) {
+  return read_optional(payload, command, key, EXPECTED_STRING, as_string);
+}
+
+ArgResult<std::optional<std::uint64_t>> read_optional_u64(const shell::Payload& payload,
+                                                          std::string_view command,
+                                                          std::string_view key) {
+  return read_optional(payload, command, key, EXPECTED_U64, as_u64);
+}
+
+ArgResult<std::optional<double>> read_optional_float(const shell::Payload& payload,
+                                                     std::string_view command,
+                                                     std::string_view key) {
+  return read_optional(payload, command, key, EXPECTED_F64, as_f64);
+}
+
+ArgResult<float> read_rate(const shell::Payload& payload, std::string_view command,
+                           std::string_view key) {
+  auto rate = read_optional(payload, command, key, EXPECTED_F32, as_f32);
+  if (!rate) return std::unexpected(std::move(rate.error()));
+  return rate->value_or(1.0f);
+}
+
+ArgResult<std::reference_wrapper<shell::Window>> read_calling_window(
+    const shell::CommandRequest& request) {
+  // Every window holds exactly one webview, so the calling webview's window is
+  // the window the request names.
+  if (!request.webview) return std::unexpected(std::string(NO_WEBVIEW_WINDOW));
+  return std::ref(*request.webview);
+}
+
+ArgResult<std::reference_wrapper<shell::App>> read_app_handle(
+    const shell::CommandRequest& request) {
+  if (!request.webview) return std::unexpected(std::string(NO_WEBVIEW_WINDOW));
+  return std::ref(request.webview->app());
+}
+
+ArgResult<std::reference_wrapper<UpdateSlot>> read_update_slot(
+    const shell::CommandRequest& request) {
+  auto app = read_app_handle(request);
+  if (!app) return std::unexpected(std::move(app.error()));
+  // The setup step registers the slot before any window exists; the application
+  // keeps it for its whole life.
+  std::shared_ptr<UpdateSlot> slot = app->get().state<UpdateSlot>();
+  if (!slot) return std::unexpected(std::string("update slot is not registered"));
+  return std::ref(*slot);
+}
+
+}  // namespace lumvo

@@ -1,0 +1,24 @@
+#include "src/main/own_page.h"
+
+#include "shell/window.h"
+#include "src/main/startup.h"
+#include "url/url.h"
+
+namespace lumvo {
+
+bool is_own_main_page(shell::Window& window) {
+  return is_own_main_page(window.label(), window.current_address());
+}
+
+bool is_own_main_page(std::string_view label, const std::optional<std::string>& current_address) {
+  std::optional<url::Url> panel = url::Url::parse(DEFAULT_PANEL_URL);
+  if (!panel || !current_address) return false;
+  std::optional<url::Url> page = url::Url::parse(*current_address);
+  if (!page) return false;
+  // Both hosts are the parser's serialised form, so a byte comparison suffices;
+  // port, path, query and fragment play no part.
+  return page->scheme() == "https" && page->has_host() == panel->has_host() &&
+         page->host() == panel->host() && label == "main";
+}
+
+}  // namespace lumvo
