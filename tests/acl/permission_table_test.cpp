@@ -265,6 +265,14 @@ TEST(PermissionAuthority, HoldsTheTablesAndFlag) {
 const std::string HOST(product::PLATFORM_HOST);
 const std::string DOMAIN(product::PLATFORM_DOMAIN);
 const std::string PRODUCT(product::PRODUCT_HOST);
+// The domain's last label alone: a host under it but outside the platform domain.
+const std::string TOP_LABEL = DOMAIN.substr(DOMAIN.rfind('.') + 1);
+
+TEST(PlatformDomain, IsThePlatformHostWithoutOnlyItsFirstLabel) {
+  ASSERT_NE(HOST.find('.'), std::string::npos);
+  EXPECT_EQ(DOMAIN, HOST.substr(HOST.find('.') + 1));
+  EXPECT_NE(DOMAIN.find('.'), std::string::npos) << "a pattern on a bare top-level domain";
+}
 
 TEST(CheckPageCall, TableOfCalls) {
   const auto authority = build_permission_authority();
@@ -289,6 +297,7 @@ TEST(CheckPageCall, TableOfCalls) {
       {"lumvo_window_ctl", "https://evil.example/?next=https://" + HOST + "/", "main", -1},
       {"lumvo_window_ctl", "https://" + HOST + ".evil.example/", "main", -1},
       {"lumvo_window_ctl", "https://evil" + DOMAIN + "/", "main", -1},
+      {"lumvo_window_ctl", "https://evil." + TOP_LABEL + "/", "main", -1},
       // Window labels.
       {"tts_speak", "https://" + HOST + "/", "Main", -1},
       {"tts_speak", "https://" + HOST + "/", "lumvo-krosk-", 2},

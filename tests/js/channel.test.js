@@ -98,6 +98,25 @@ test('a request is a POST to ipc://localhost/<encoded command> with the channel 
   });
 });
 
+test('page scripts that wrap fetch, Headers or JSON after start-up never see the invoke key', () => {
+  const page = makePage({ randomValues: [1, 2, 3, 4] });
+  page.run(`
+    window.seen = [];
+    const note = (v) => { try { window.seen.push(String(v)); } catch (e) {} };
+    const realFetch = window.fetch;
+    window.fetch = function (url, init) { note(url); note(JSON.stringify(init)); return realFetch(url, init); };
+    const realSet = Headers.prototype.set;
+    Headers.prototype.set = function (name, value) { note(name + '=' + value); return realSet.call(this, name, value); };
+    const realStringify = JSON.stringify;
+    JSON.stringify = function (value, replacer) { const text = realStringify(value, replacer); note(text); return text; };
+    __SHELL__.core.invoke('tts_stop', { a: 1 });
+  `);
+  assert.equal(page.requests.length, 1, 'the request still goes out');
+  assert.equal(page.requests[0].headers.get('Shell-Invoke-Key'), DEFAULT_VALUES.invoke_key);
+  const seen = plain(page.run('window.seen'));
+  assert.ok(!seen.some((v) => v.includes(DEFAULT_VALUES.invoke_key)), 'no wrapper saw the key');
+});
+
 test('the serialiser: JSON for objects, raw octet-stream for buffers, views and arrays', () => {
   const cases = [
     // [payload expression, content type, body as the test sees it]

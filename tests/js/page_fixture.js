@@ -81,7 +81,7 @@ const BROWSER = String.raw`
   globalThis.fetch = function (url, init) {
     return new Promise((resolve, reject) => {
       host.requests.push({
-        url, method: init.method, headers: init.headers, body: init.body,
+        url, method: init.method, headers: new host.Headers(init.headers), body: init.body,
         respond(headers, body) { resolve(new FakeResponse(new host.Headers(headers), body)); },
         fail(error) { reject(error); },
       });

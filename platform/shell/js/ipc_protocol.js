@@ -9,7 +9,12 @@
  *
  * The native side renders this script once per process, putting a
  * JSON.parse('…') expression in place of each placeholder. The invoke key lives
- * only inside this closure: no page script can read it from a global.
+ * only inside this closure: no page script can read it from a global. The
+ * functions the key passes through (fetch, JSON.stringify) are taken before any
+ * page script runs and the headers travel as a plain object, so a page that
+ * wraps fetch, Headers or JSON later does not see the key either: the shell reads
+ * a request's body only when it carries the key, and a body holding a Blob
+ * would bring the whole process down.
  */
 (function () {
   const invokeKey = __TEMPLATE_invoke_key__;
@@ -17,6 +22,8 @@
   const fetchChannelDataCommand = __TEMPLATE_fetch_channel_data_command__;
 
   const TO_IPC_KEY = '__SHELL_TO_IPC_KEY__';
+  const pristineFetch = window.fetch.bind(window);
+  const stringify = JSON.stringify;
   const internals = window.__SHELL_INTERNALS__;
 
   let customProtocolIpcFailed = false;
@@ -40,7 +47,7 @@
     // The channel-data fetch is named by its Shell-Channel-Id header alone.
     if (cmd === fetchChannelDataCommand) return { contentType: 'application/json', body: '' };
     if (isRawBody(payload)) return { contentType: 'application/octet-stream', body: payload };
-    return { contentType: 'application/json', body: JSON.stringify(payload, toIpcValue) };
+    return { contentType: 'application/json', body: stringify(payload, toIpcValue) };
   }
 
   function requestAddress(cmd) {
@@ -70,14 +77,18 @@
 
   function sendOverScheme(message) {
     const request = requestBody(message.cmd, message.payload);
-    const headers = new Headers((message.options && message.options.headers) || {});
-    headers.set('Content-Type', request.contentType);
-    headers.set('Shell-Callback', String(message.callback));
-    headers.set('Shell-Error', String(message.error));
-    headers.set('Shell-Invoke-Key', invokeKey);
+    const headers = Object.create(null);
+    const own = (message.options && message.options.headers) || {};
+    const shellHeaders = ['content-type', 'shell-callback', 'shell-error', 'shell-invoke-key'];
+    for (const name of Object.keys(own)) {
+      if (!shellHeaders.includes(name.toLowerCase())) headers[name] = own[name];
+    }
+    headers['Content-Type'] = request.contentType;
+    headers['Shell-Callback'] = String(message.callback);
+    headers['Shell-Error'] = String(message.error);
+    headers['Shell-Invoke-Key'] = invokeKey;
 
-    window
-      .fetch(requestAddress(message.cmd), { method: 'POST', body: request.body, headers: headers })
+    pristineFetch(requestAddress(message.cmd), { method: 'POST', body: request.body, headers: headers })
       .then(function (response) {
         return readReply(response, message);
       })
@@ -98,7 +109,7 @@
 
   function sendAsScriptMessage(message) {
     const options = Object.assign({}, message.options, { customProtocolIpcBlocked: customProtocolIpcFailed });
-    const text = JSON.stringify(
+    const text = stringify(
       {
         cmd: message.cmd,
         callback: message.callback,
