@@ -1,5 +1,5 @@
-// Reading a command's arguments from its payload by key, with the texts a page
-// receives when an argument cannot be read.
+// Reading a command's arguments from its payload by key and kind, with the texts
+// a page receives when an argument cannot be read.
 #pragma once
 
 #include <cstdint>
@@ -14,26 +14,37 @@
 
 namespace shell {
 
-// "invalid args `{key}` for command `{command}`: {detail}".
-std::string invalid_args(std::string_view key, std::string_view command, std::string_view detail);
+template <class T>
+using ArgResult = std::expected<T, std::string>;
 
-// The JSON reader's description of a mismatch: "invalid type: {found}, expected {what}".
-std::string invalid_type(const nlohmann::json& found, std::string_view expected);
+// "invalid args `{key}` for command `{command}`: {why}".
+std::string invalid_args(std::string_view key, std::string_view command, std::string_view why);
 
-// The value under `key`, or the error for a bytes payload; none when the key is missing.
-std::expected<const nlohmann::json*, std::string> find_arg(const Payload& payload,
-                                                           std::string_view key,
-                                                           std::string_view command);
+// The JSON reader's description of a value of the wrong kind:
+// "invalid type: integer `5`, expected a string".
+std::string invalid_type_text(const nlohmann::json& value, std::string_view expected);
 
-std::expected<std::string, std::string> read_string_arg(const Payload& payload,
-                                                        std::string_view key,
-                                                        std::string_view command);
-std::expected<std::uint32_t, std::string> read_u32_arg(const Payload& payload,
-                                                       std::string_view key,
-                                                       std::string_view command);
-// Any JSON value; missing reads as null.
-std::expected<nlohmann::json, std::string> read_json_arg(const Payload& payload,
-                                                         std::string_view key,
-                                                         std::string_view command);
+// `command` is the command name, used in the texts. A bytes payload fails every
+// argument; a payload that is not an object has no keys.
+ArgResult<std::string> read_string(const Payload& payload, std::string_view command,
+                                   std::string_view key);
+ArgResult<std::optional<std::string>> read_optional_string(const Payload& payload,
+                                                           std::string_view command,
+                                                           std::string_view key);
+ArgResult<std::optional<std::uint64_t>> read_optional_u64(const Payload& payload,
+                                                          std::string_view command,
+                                                          std::string_view key);
+// Any JSON number; integers are converted.
+ArgResult<std::optional<double>> read_optional_float(const Payload& payload,
+                                                     std::string_view command,
+                                                     std::string_view key);
+// A single-precision factor: 1.0 when absent or null, a number rounded to nearest.
+ArgResult<float> read_rate(const Payload& payload, std::string_view command,
+                           std::string_view key);
+ArgResult<std::uint32_t> read_u32(const Payload& payload, std::string_view command,
+                                  std::string_view key);
+// Any JSON value; a missing key reads as null.
+ArgResult<nlohmann::json> read_json(const Payload& payload, std::string_view command,
+                                    std::string_view key);
 
 }  // namespace shell

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/command_args.h"
 #include "shell/request.h"
 #include "src/main/update_slot.h"
 
@@ -22,25 +23,14 @@ class Window;
 
 namespace lumvo {
 
-template <class T>
-using ArgResult = std::expected<T, std::string>;
-
-// The page's arguments. `command` is the command name, used in the texts.
-ArgResult<std::string> read_string(const shell::Payload& payload, std::string_view command,
-                                   std::string_view key);
-ArgResult<std::optional<std::string>> read_optional_string(const shell::Payload& payload,
-                                                           std::string_view command,
-                                                           std::string_view key);
-ArgResult<std::optional<std::uint64_t>> read_optional_u64(const shell::Payload& payload,
-                                                          std::string_view command,
-                                                          std::string_view key);
-// Any JSON number; integers are converted.
-ArgResult<std::optional<double>> read_optional_float(const shell::Payload& payload,
-                                                     std::string_view command,
-                                                     std::string_view key);
-// A single-precision factor: 1.0 when absent or null, a number rounded to nearest.
-ArgResult<float> read_rate(const shell::Payload& payload, std::string_view command,
-                           std::string_view key);
+// The page's arguments: the shell's readers.
+using shell::ArgResult;
+using shell::invalid_type_text;
+using shell::read_optional_float;
+using shell::read_optional_string;
+using shell::read_optional_u64;
+using shell::read_rate;
+using shell::read_string;
 
 // The arguments the page does not send. They fail only for a request that names
 // no calling webview, which the channel never hands over.
@@ -49,9 +39,5 @@ ArgResult<std::reference_wrapper<shell::Window>> read_calling_window(
 ArgResult<std::reference_wrapper<shell::App>> read_app_handle(const shell::CommandRequest& request);
 ArgResult<std::reference_wrapper<UpdateSlot>> read_update_slot(
     const shell::CommandRequest& request);
-
-// The JSON reader's description of a value of the wrong kind:
-// "invalid type: integer `5`, expected a string".
-std::string invalid_type_text(const nlohmann::json& value, std::string_view expected);
 
 }  // namespace lumvo

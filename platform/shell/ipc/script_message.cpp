@@ -9,7 +9,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string mismatch(const json& v, std::string_view expected) { return invalid_type(v, expected); }
+std::string mismatch(const json& v, std::string_view expected) { return invalid_type_text(v, expected); }
 
 std::expected<std::string, std::string> text_member(const json& o, const char* key) {
   auto it = o.find(key);

@@ -31,7 +31,7 @@ constexpr std::string_view EVENT_NAME_RULE =
 
 std::expected<std::string, std::string> read_event_name(const Payload& payload,
                                                         std::string_view command) {
-  auto name = read_string_arg(payload, "event", command);
+  auto name = read_string(payload, command, "event");
   if (name && !is_valid_event_name(*name)) {
     return std::unexpected(invalid_args("event", command, EVENT_NAME_RULE));
   }
@@ -65,7 +65,7 @@ class EventPlugin : public Plugin {
     } else if (command == "unlisten") {
       auto event = read_event_name(request.payload, command);
       if (!event) return request.reply(ReplyValue::error(event.error())), true;
-      auto id = read_u32_arg(request.payload, "eventId", command);
+      auto id = read_u32(request.payload, command, "eventId");
       if (!id) return request.reply(ReplyValue::error(id.error())), true;
       request.webview->app().events().unlisten(*event, *id);
       request.reply(ReplyValue::json(nullptr));
@@ -81,9 +81,9 @@ class EventPlugin : public Plugin {
   static ReplyValue listen(CommandRequest& request) {
     auto event = read_event_name(request.payload, "listen");
     if (!event) return ReplyValue::error(event.error());
-    auto target = read_json_arg(request.payload, "target", "listen");
+    auto target = read_json(request.payload, "listen", "target");
     if (!target) return ReplyValue::error(target.error());
-    auto handler = read_u32_arg(request.payload, "handler", "listen");
+    auto handler = read_u32(request.payload, "listen", "handler");
     if (!handler) return ReplyValue::error(handler.error());
     std::uint32_t id = request.webview->app().events().listen(
         *request.webview, std::move(*event), normalize_target(*target), *handler);
@@ -93,13 +93,13 @@ class EventPlugin : public Plugin {
   static ReplyValue emit(std::string_view command, CommandRequest& request) {
     std::function<bool(std::string_view)> filter;
     if (command == "emit_to") {
-      auto target = read_json_arg(request.payload, "target", command);
+      auto target = read_json(request.payload, command, "target");
       if (!target) return ReplyValue::error(target.error());
       filter = target_filter(normalize_target(*target));
     }
     auto event = read_event_name(request.payload, command);
     if (!event) return ReplyValue::error(event.error());
-    auto payload = read_json_arg(request.payload, "payload", command);
+    auto payload = read_json(request.payload, command, "payload");
     if (!payload) return ReplyValue::error(payload.error());
     auto r = request.webview->app().events().emit(request.webview->app(), *event, payload->dump(),
                                                   filter);
