@@ -1,5 +1,10 @@
 // The HTTPS client against the platform stand-in in the e2e sandbox, whose test CA is trusted
 // through the system bundle: real TLS, real sockets, real time-outs.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -26,12 +31,10 @@ class HttpClient : public testing::Test {
   static Client client(std::chrono::milliseconds timeout = std::chrono::milliseconds(800),
                        std::optional<std::string> user_agent = std::nullopt,
                        std::function<void(std::string_view)> trace = {}) {
-    ClientOptions options;
-    options.connect_timeout = std::chrono::seconds(2);
-    options.request_timeout = timeout;
-    options.user_agent = std::move(user_agent);
-    options.trace = std::move(trace);
-    auto c = Client::build(std::move(options));
+    auto c = Client::build(ClientOptions{.connect_timeout = std::chrono::seconds(2),
+                                         .request_timeout = timeout,
+                                         .user_agent = std::move(user_agent),
+                                         .trace = std::move(trace)});
     EXPECT_TRUE(c) << c.error();
     return *std::move(c);
   }
@@ -154,6 +157,47 @@ TEST_F(HttpClient, AClosedPortIsASendFailure) {
   auto reply = client().send(request);
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error().kind, ErrorKind::Send);
+}
+
+// A server that takes connections and never says a word, so that the TLS handshake (part of
+// connecting) never ends.
+class SilentServer {
+ public:
+  SilentServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len);
+    ::listen(fd_, 8);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+  }
+  ~SilentServer() { ::close(fd_); }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST_F(HttpClient, ConnectingHasItsOwnTimeOut) {
+  SilentServer server;
+  ClientOptions options;
+  options.connect_timeout = std::chrono::milliseconds(300);
+  options.request_timeout = std::chrono::milliseconds(5000);
+  auto c = Client::build(options);
+  ASSERT_TRUE(c);
+  Request request = post("/t/silent");
+  request.url = "https://127.0.0.1:" + std::to_string(server.port()) + "/t/silent";
+  const auto start = Clock::now();
+  auto reply = c->send(request);
+  const double waited = seconds_since(start);
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(reply.error().kind, ErrorKind::Timeout);
+  EXPECT_GE(waited, 0.3);
+  EXPECT_LT(waited, 2.0);
 }
 
 TEST_F(HttpClient, TraceShowsTheExchangeButNoSensitiveValue) {
