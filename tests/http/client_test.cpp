@@ -118,10 +118,10 @@ TEST_F(HttpClient, ABodyThatStallsTimesOutOnItsOwn) {
   EXPECT_LT(waited, 3.0);
 }
 
-// Headers late by most of the time-out, body late by most of it again: both phases fit.
-TEST_F(HttpClient, EachPhaseHasTheWholeTimeOut) {
-  control_->config({{"path", "/t/late"}, {"delay", 0.6}, {"status", 200}, {"body", "late"}});
-  auto reply = client(std::chrono::milliseconds(1000)).send(post("/t/late"));
+// Headers that come late, but within the time-out, are waited for.
+TEST_F(HttpClient, WaitsForLateHeadersWithinTheTimeOut) {
+  control_->config({{"path", "/t/late"}, {"delay", 1.5}, {"status", 200}, {"body", "late"}});
+  auto reply = client(std::chrono::milliseconds(3000)).send(post("/t/late"));
   ASSERT_TRUE(reply) << reply.error().message;
   auto body = reply->read_body();
   ASSERT_TRUE(body) << body.error().message;

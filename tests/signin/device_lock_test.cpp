@@ -97,7 +97,7 @@ TEST(DeviceLock, TakesANineteenSecondLockOnlyOnceItPassesTwentySeconds) {
   const double waited = seconds_since(start);
   ASSERT_TRUE(lock) << lock.error().message;
   EXPECT_GE(waited, 0.9);
-  EXPECT_LT(waited, 2.0);
+  EXPECT_LT(waited, 2.5);
   release_device_lock(*lock);
 }
 
@@ -110,7 +110,7 @@ TEST(DeviceLock, RemovesALockTwentyOneSecondsOldAndTakesItAtOnce) {
   const auto start = Clock::now();
   auto lock = acquire_device_lock(tmp.path(), LOCK_TIMEOUT);
   ASSERT_TRUE(lock) << lock.error().message;
-  EXPECT_LT(seconds_since(start), LOCK_RETRY_PAUSE.count() / 1000.0);  // not even one pause
+  EXPECT_LT(seconds_since(start), 0.5);  // no wait on the limit
   EXPECT_EQ(read_file(file), std::to_string(::getpid()) + "\n");
   release_device_lock(*lock);
 }

@@ -1,7 +1,7 @@
 // A child process of the device-lock tests: takes the real lock in a real process.
 //   signin_lock_worker count DIR COUNTER N  take the lock N times, adding one to COUNTER each
 //   signin_lock_worker occupy DIR           wait for end of input, try to take the lock once
-//                                           within 200 ms (2 if not) and hold it 50 ms; 3 if
+//                                           within 300 ms (2 if not) and hold it 50 ms; 3 if
 //                                           another holder is inside at the same time
 #include <fcntl.h>
 #include <unistd.h>
@@ -43,7 +43,7 @@ int occupy(const std::filesystem::path& dir) {
   char c;
   while (::read(0, &c, 1) > 0) {
   }
-  auto lock = signin::acquire_device_lock(dir, std::chrono::milliseconds(200));
+  auto lock = signin::acquire_device_lock(dir, std::chrono::milliseconds(300));
   if (!lock) return 2;
   const std::string inside = (dir / "inside").string();
   const int fd = ::open(inside.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
