@@ -149,6 +149,18 @@ ArgResult<const nlohmann::json*> find_value(const Payload& payload, std::string_
   return &*it;
 }
 
+// The value under a key that must be there.
+ArgResult<const nlohmann::json*> find_required(const Payload& payload, std::string_view command,
+                                               std::string_view key) {
+  auto found = find_value(payload, command, key);
+  if (found && *found == nullptr) {
+    std::string why = "command ";
+    why.append(command).append(" missing required key ").append(key);
+    return std::unexpected(invalid_args(key, command, why));
+  }
+  return found;
+}
+
 // Rounds to the nearest float; magnitudes past the float range become infinite,
 // as IEEE conversion does, without relying on an out-of-range cast.
 float to_single(double value) {
@@ -218,13 +230,8 @@ std::string invalid_type_text(const nlohmann::json& value, std::string_view expe
 
 ArgResult<std::string> read_string(const Payload& payload, std::string_view command,
                                    std::string_view key) {
-  auto found = find_value(payload, command, key);
+  auto found = find_required(payload, command, key);
   if (!found) return std::unexpected(std::move(found.error()));
-  if (*found == nullptr) {
-    std::string why = "command ";
-    why.append(command).append(" missing required key ").append(key);
-    return std::unexpected(invalid_args(key, command, why));
-  }
   // A null here is a value of the wrong kind, not a missing key.
   std::optional<std::string> value = as_string(**found);
   if (!value) return mismatch_error(key, command, **found, EXPECTED_STRING);
@@ -256,16 +263,10 @@ ArgResult<float> read_rate(const Payload& payload, std::string_view command,
   return rate->value_or(1.0f);
 }
 
-
 ArgResult<std::uint32_t> read_u32(const Payload& payload, std::string_view command,
                                   std::string_view key) {
-  auto found = find_value(payload, command, key);
+  auto found = find_required(payload, command, key);
   if (!found) return std::unexpected(std::move(found.error()));
-  if (*found == nullptr) {
-    std::string why = "command ";
-    why.append(command).append(" missing required key ").append(key);
-    return std::unexpected(invalid_args(key, command, why));
-  }
   auto value = as_u64(**found);
   if (!value) return mismatch_error(key, command, **found, "u32");
   if (*value > UINT32_MAX) {

@@ -4,19 +4,13 @@
 
 #include <map>
 
+#include "tests/main/env_fixture.h"
+
 #include "src/main/bridge_script.h"
 #include "src/main/setup.h"
 
 namespace lumvo {
 namespace {
-
-EnvLookup env_of(std::map<std::string, std::string> vars) {
-  return [vars = std::move(vars)](const char* name) -> std::optional<std::string> {
-    auto it = vars.find(name);
-    if (it == vars.end()) return std::nullopt;
-    return it->second;
-  };
-}
 
 TEST(BootLanguage, TakesTheFirstTwoLetterLanguage) {
   struct Case {
@@ -38,10 +32,8 @@ TEST(BootLanguage, TakesTheFirstTwoLetterLanguage) {
       {{{"LANG", "pt.UTF-8"}}, "pt"},
   };
   for (const Case& c : cases) {
-    std::string label;
-    for (const auto& [k, v] : c.env) label += k + "=" + v + " ";
-    SCOPED_TRACE(label);
-    EXPECT_EQ(boot_language(env_of(c.env)), c.expected);
+    SCOPED_TRACE(testing::describe(c.env));
+    EXPECT_EQ(boot_language(testing::env_of(c.env)), c.expected);
   }
 }
 

@@ -3,6 +3,8 @@
 
 #include <map>
 
+#include "tests/main/env_fixture.h"
+
 #include "lumvo/product.h"
 #include "src/main/startup.h"
 
@@ -46,14 +48,6 @@ TEST(StartUrl, ChoosesArgumentOneOnlyOnThePlatformHostOverHttps) {
   }
 }
 
-EnvLookup env_of(std::map<std::string, std::string> vars) {
-  return [vars = std::move(vars)](const char* name) -> std::optional<std::string> {
-    auto it = vars.find(name);
-    if (it == vars.end()) return std::nullopt;
-    return it->second;
-  };
-}
-
 TEST(WindowTitle, FollowsTheLocaleVariables) {
   const std::string fa(product::TITLE_FA);
   struct Case {
@@ -80,10 +74,8 @@ TEST(WindowTitle, FollowsTheLocaleVariables) {
       {{{"LANG", " \u00a0fa_IR\u2003"}}, fa},  // Unicode white space is trimmed
   };
   for (const Case& c : cases) {
-    std::string label;
-    for (const auto& [k, v] : c.env) label += k + "=" + v + " ";
-    SCOPED_TRACE(label);
-    EXPECT_EQ(window_title_for_locale(env_of(c.env)), c.expected);
+    SCOPED_TRACE(testing::describe(c.env));
+    EXPECT_EQ(window_title_for_locale(testing::env_of(c.env)), c.expected);
   }
 }
 
