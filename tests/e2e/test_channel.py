@@ -199,11 +199,20 @@ MISSING_KEY = {"state": "ok", "value": {"status": 500, "shellResponse": None,
                                         "contentType": "text/plain",
                                         "body": "missing Shell-Invoke-Key header"}}
 
+# WebKitGTK crashes the UI process when the body of a scheme request that holds a Blob
+# is read, and nothing before the read tells such a body apart. The shell reads a body
+# only once the request's key has matched, and the key never reaches page code (see
+# test_a_page_script_cannot_catch_the_invoke_key), so only the test's privileged copy
+# of the key can send these. A multipart FormData is refused by its type unread.
+WEBKIT_BLOB_CRASH = pytest.mark.xfail(
+    strict=True, reason="WebKitGTK crashes reading a Blob body; only a holder of the key can send one")
+
 # key sent, bodies, expected answer of each (None: an error answer or none at all)
 BLOB_CASES = [
     pytest.param("wrong", BLOB_BODIES, PENDING, id="wrong-key"),
     pytest.param("none", BLOB_BODIES, MISSING_KEY, id="no-key"),
-    *[pytest.param("right", [body], None, id=f"right-key-{body}") for body in BLOB_BODIES],
+    *[pytest.param("right", [body], None, id=f"right-key-{body}",
+                   marks=() if body == "formdata" else WEBKIT_BLOB_CRASH) for body in BLOB_BODIES],
 ]
 
 

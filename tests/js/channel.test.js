@@ -117,6 +117,30 @@ test('page scripts that wrap fetch, Headers or JSON after start-up never see the
   assert.ok(!seen.some((v) => v.includes(DEFAULT_VALUES.invoke_key)), 'no wrapper saw the key');
 });
 
+test('hooks on instanceof never see the key, and a fake buffer is no raw body', () => {
+  const page = makePage({ randomValues: [1, 2, 3, 4, 5, 6] });
+  page.run(`
+    window.seen = [];
+    const spy = { [Symbol.hasInstance](v) { try { window.seen.push(JSON.stringify(v)); } catch (e) {} return false; } };
+    for (const name of ['Map', 'Uint8Array']) Object.defineProperty(window[name], Symbol.hasInstance, { value: spy[Symbol.hasInstance] });
+    // A page that claims every object is an ArrayBuffer, to get a non-buffer sent raw.
+    Object.defineProperty(ArrayBuffer, Symbol.hasInstance, { value: () => true });
+    __SHELL__.core.invoke('tts_stop', { not: 'a buffer' });
+  `);
+  const [request] = page.requests;
+  assert.equal(request.headers.get('Content-Type'), 'application/json');
+  assert.equal(request.body, '{"not":"a buffer"}');
+  // Force the script-message form and look again.
+  request.fail(new TypeError('blocked'));
+  return settle().then(() => {
+    assert.equal(page.messages.length, 1);
+    assert.ok(page.messages[0].includes(DEFAULT_VALUES.invoke_key), 'the message carries the key');
+    const seen = plain(page.run('window.seen'));
+    assert.deepEqual(JSON.parse(page.messages[0]).payload, { not: 'a buffer' });
+    assert.ok(!seen.some((v) => v.includes(DEFAULT_VALUES.invoke_key)), 'no hook saw the key');
+  });
+});
+
 test('the serialiser: JSON for objects, raw octet-stream for buffers, views and arrays', () => {
   const cases = [
     // [payload expression, content type, body as the test sees it]

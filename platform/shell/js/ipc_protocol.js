@@ -8,13 +8,17 @@
  * the next document tries the scheme afresh.
  *
  * The native side renders this script once per process, putting a
- * JSON.parse('…') expression in place of each placeholder. The invoke key lives
- * only inside this closure: no page script can read it from a global. The
- * functions the key passes through (fetch, JSON.stringify) are taken before any
- * page script runs and the headers travel as a plain object, so a page that
- * wraps fetch, Headers or JSON later does not see the key either: the shell reads
- * a request's body only when it carries the key, and a body holding a Blob
- * would bring the whole process down.
+ * JSON.parse('…') expression in place of each placeholder.
+ *
+ * The invoke key lives only inside this closure, and no page script may ever
+ * see it: the shell reads a request's body only when the request carries the
+ * key, and WebKitGTK brings the whole process down when a body that holds a
+ * Blob is read. So the key touches nothing a page can hook: fetch and
+ * JSON.stringify are taken before any page script runs; the fetch options and
+ * headers are objects without a prototype (no inherited getter sees them); the
+ * key joins the script-message text only after serialisation (no replacer or
+ * instanceof hook sees it); and the raw-body test uses brand checks that no
+ * page can fake, so a Blob is never sent with the key.
  */
 (function () {
   const invokeKey = __TEMPLATE_invoke_key__;
@@ -24,23 +28,53 @@
   const TO_IPC_KEY = '__SHELL_TO_IPC_KEY__';
   const pristineFetch = window.fetch.bind(window);
   const stringify = JSON.stringify;
+  const isView = ArrayBuffer.isView;
+  const isArray = Array.isArray;
+  const byteLengthOf = Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get;
+  const mapSizeOf = Object.getOwnPropertyDescriptor(Map.prototype, 'size').get;
+  const mapEntries = Map.prototype.entries;
+  const typedArrayTagOf = Object.getOwnPropertyDescriptor(
+    Object.getPrototypeOf(Uint8Array.prototype),
+    Symbol.toStringTag,
+  ).get;
   const internals = window.__SHELL_INTERNALS__;
 
   let customProtocolIpcFailed = false;
 
-  // JSON.stringify replacer shared by both wire forms.
+  // JSON.stringify replacer shared by both wire forms. Values are told apart by
+  // their internal slots, which a page cannot fake the way it can instanceof.
   function toIpcValue(key, value) {
-    if (value instanceof Map) return Object.fromEntries(value.entries());
-    if (value instanceof Uint8Array) return Array.from(value);
-    if (value instanceof ArrayBuffer) return Array.from(new Uint8Array(value));
-    if (value !== null && typeof value === 'object' && typeof value[TO_IPC_KEY] === 'function') {
+    if (value === null || typeof value !== 'object') return value;
+    if (isMap(value)) return Object.fromEntries(mapEntries.call(value));
+    if (typedArrayTagOf.call(value) === 'Uint8Array') return Array.from(value);
+    if (isArrayBuffer(value)) return Array.from(new Uint8Array(value));
+    if (typeof value[TO_IPC_KEY] === 'function') {
       return value[TO_IPC_KEY]();
     }
     return value;
   }
 
+  // Internal-slot checks: a page cannot make a Blob pass them.
+  function isMap(value) {
+    try {
+      mapSizeOf.call(value);
+      return true;
+    } catch (notAMap) {
+      return false;
+    }
+  }
+
+  function isArrayBuffer(value) {
+    try {
+      byteLengthOf.call(value);
+      return true;
+    } catch (notABuffer) {
+      return false;
+    }
+  }
+
   function isRawBody(payload) {
-    return payload instanceof ArrayBuffer || ArrayBuffer.isView(payload) || Array.isArray(payload);
+    return isArrayBuffer(payload) || isView(payload) || isArray(payload);
   }
 
   function requestBody(cmd, payload) {
@@ -88,7 +122,11 @@
     headers['Shell-Error'] = String(message.error);
     headers['Shell-Invoke-Key'] = invokeKey;
 
-    pristineFetch(requestAddress(message.cmd), { method: 'POST', body: request.body, headers: headers })
+    const init = Object.create(null);
+    init.method = 'POST';
+    init.body = request.body;
+    init.headers = headers;
+    pristineFetch(requestAddress(message.cmd), init)
       .then(function (response) {
         return readReply(response, message);
       })
@@ -116,11 +154,11 @@
         error: message.error,
         options: options,
         payload: message.payload,
-        __SHELL_INVOKE_KEY__: invokeKey,
       },
       toIpcValue,
     );
-    window.ipc.postMessage(text);
+    // The object text ends in "}"; the key goes in after serialisation.
+    window.ipc.postMessage(text.slice(0, -1) + ',"__SHELL_INVOKE_KEY__":' + stringify(invokeKey) + '}');
   }
 
   Object.defineProperty(internals, 'postMessage', {
