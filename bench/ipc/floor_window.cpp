@@ -1,0 +1,114 @@
+// The floor of the channel benchmark: a WebKitGTK window whose custom scheme "bench" answers every
+// request at once, without reading it. A page's fetch to it costs what any channel over a custom
+// scheme costs at least in this WebKit. Run by ipc.py (see bench/README.md).
+//
+//   bench_ipc_floor URL
+//
+//   bench://localhost/ping      the JSON text null
+//   bench://localhost/read      the JSON text null, after reading the request's body
+//   bench://localhost/reply/N   a JSON string of N bytes in all, quotes included
+//   bench://localhost/eval/N    null, after handing such a string to the page's
+//                               window.__benchDeliver by evaluating a script (the way a native
+//                               side delivers an event)
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view SCHEME = "bench";
+
+// Replies are built once per size and shared, so that a reply costs the engine's work alone.
+GBytes* json_string_of_size(std::size_t size) {
+  static std::map<std::size_t, GBytes*> cache;
+  auto [it, fresh] = cache.try_emplace(size, nullptr);
+  if (fresh) {
+    std::string text = size < 2 ? std::string("null") : std::string(size, 'x');
+    if (size >= 2) text.front() = text.back() = '"';
+    it->second = g_bytes_new(text.data(), text.size());
+  }
+  return it->second;
+}
+
+const std::string& delivery_script(std::size_t size) {
+  static std::map<std::size_t, std::string> cache;
+  auto [it, fresh] = cache.try_emplace(size);
+  if (fresh) {
+    GBytes* text = json_string_of_size(size);
+    it->second = "window.__benchDeliver(";
+    it->second.append(static_cast<const char*>(g_bytes_get_data(text, nullptr)),
+                      g_bytes_get_size(text));
+    it->second += ")";
+  }
+  return it->second;
+}
+
+void answer(WebKitURISchemeRequest* request, gpointer) {
+  std::string_view path = webkit_uri_scheme_request_get_path(request);
+  GBytes* body = nullptr;
+  if (path.starts_with("/eval/")) {
+    const std::string& script =
+        delivery_script(std::strtoull(std::string(path.substr(6)).c_str(), nullptr, 10));
+    webkit_web_view_evaluate_javascript(webkit_uri_scheme_request_get_web_view(request),
+                                        script.data(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+    body = json_string_of_size(0);
+  } else if (path == "/ping") {
+    body = json_string_of_size(0);
+  } else if (path == "/read") {
+    // What a channel pays at least to look at a request's body.
+    if (GInputStream* in = webkit_uri_scheme_request_get_http_body(request)) {
+      char buffer[4096];
+      while (g_input_stream_read(in, buffer, sizeof buffer, nullptr, nullptr) > 0) {
+      }
+      g_object_unref(in);
+    }
+    body = json_string_of_size(0);
+  } else if (path.starts_with("/reply/")) {
+    body = json_string_of_size(std::strtoull(std::string(path.substr(7)).c_str(), nullptr, 10));
+  } else {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such bench path");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", "application/json");
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  webkit_uri_scheme_response_set_content_type(response, "application/json");
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+  gtk_init(&argc, &argv);
+  WebKitWebContext* context = webkit_web_context_get_default();
+  // Secure, as an https page may not fetch it otherwise; CORS-enabled like a channel scheme.
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, SCHEME.data());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, SCHEME.data());
+  webkit_web_context_register_uri_scheme(context, SCHEME.data(), answer, nullptr, nullptr);
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
+  GtkWidget* view = webkit_web_view_new_with_context(context);
+  gtk_container_add(GTK_CONTAINER(window), view);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  gtk_window_maximize(GTK_WINDOW(window));
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argc > 1 ? argv[1] : "about:blank");
+  gtk_widget_show_all(window);
+  gtk_main();
+  return 0;
+}
