@@ -18,8 +18,16 @@
     Object.defineProperty(internals, name, { value: value });
   }
 
+  // Random ids are drawn in batches: one call to the random source per 64 ids.
+  const randomIds = new Uint32Array(64);
+  let nextRandomId = randomIds.length;
+
   function newCallbackId() {
-    return window.crypto.getRandomValues(new Uint32Array(1))[0];
+    if (nextRandomId === randomIds.length) {
+      window.crypto.getRandomValues(randomIds);
+      nextRandomId = 0;
+    }
+    return randomIds[nextRandomId++];
   }
 
   function convertFileSrc(filePath, protocol = 'asset') {

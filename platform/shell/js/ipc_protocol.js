@@ -37,17 +37,25 @@
     Object.getPrototypeOf(Uint8Array.prototype),
     Symbol.toStringTag,
   ).get;
+  const getPrototypeOf = Object.getPrototypeOf;
+  const OBJECT_PROTOTYPE = Object.prototype;
+  const ARRAY_PROTOTYPE = Array.prototype;
   const internals = window.__SHELL_INTERNALS__;
 
   let customProtocolIpcFailed = false;
 
   // JSON.stringify replacer shared by both wire forms. Values are told apart by
   // their internal slots, which a page cannot fake the way it can instanceof.
+  // Plain objects and arrays, nearly every value, skip the slot checks, which
+  // throw (slowly) for whatever they do not match.
   function toIpcValue(key, value) {
     if (value === null || typeof value !== 'object') return value;
-    if (isMap(value)) return Object.fromEntries(mapEntries.call(value));
-    if (typedArrayTagOf.call(value) === 'Uint8Array') return Array.from(value);
-    if (isArrayBuffer(value)) return Array.from(new Uint8Array(value));
+    const prototype = getPrototypeOf(value);
+    if (prototype !== OBJECT_PROTOTYPE && prototype !== ARRAY_PROTOTYPE) {
+      if (isMap(value)) return Object.fromEntries(mapEntries.call(value));
+      if (typedArrayTagOf.call(value) === 'Uint8Array') return Array.from(value);
+      if (isArrayBuffer(value)) return Array.from(new Uint8Array(value));
+    }
     if (typeof value[TO_IPC_KEY] === 'function') {
       return value[TO_IPC_KEY]();
     }
@@ -74,7 +82,9 @@
   }
 
   function isRawBody(payload) {
-    return isArrayBuffer(payload) || isView(payload) || isArray(payload);
+    if (isView(payload) || isArray(payload)) return true;
+    if (payload === null || typeof payload !== 'object') return false;
+    return getPrototypeOf(payload) !== OBJECT_PROTOTYPE && isArrayBuffer(payload);
   }
 
   function requestBody(cmd, payload) {
