@@ -21,8 +21,9 @@
 namespace shell {
 namespace {
 
-void finish_with(WebKitURISchemeRequest* request, const ipc::SchemeResponse& answer) {
-  auto* data = new std::string(answer.body);
+void finish_with(WebKitURISchemeRequest* request, ipc::SchemeResponse answer) {
+  // The body moves into the stream's bytes: a large reply is never copied here.
+  auto* data = new std::string(std::move(answer.body));
   const gint64 size = static_cast<gint64>(data->size());
   gbytes_ptr bytes(g_bytes_new_with_free_func(
       data->data(), data->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, data));
@@ -59,12 +60,17 @@ std::string read_request_body(WebKitURISchemeRequest* request) {
   std::string body;
   gobject_ptr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
   if (!stream) return body;
-  char buffer[64 * 1024];
+  // Read straight into the text, doubling its room as needed.
+  std::size_t used = 0;
+  body.resize(16 * 1024);
   for (;;) {
-    gssize n = g_input_stream_read(stream.get(), buffer, sizeof buffer, nullptr, nullptr);
+    if (used == body.size()) body.resize(body.size() * 2);
+    gssize n = g_input_stream_read(stream.get(), body.data() + used, body.size() - used, nullptr,
+                                   nullptr);
     if (n <= 0) break;
-    body.append(buffer, static_cast<std::size_t>(n));
+    used += static_cast<std::size_t>(n);
   }
+  body.resize(used);
   return body;
 }
 
@@ -164,7 +170,7 @@ void App::register_schemes() {
                                      std::move(answer.body),
                                      {{"Access-Control-Allow-Origin", access_control_origin(first_address)}}};
         for (const auto& h : self->context_.config.security.headers) response.headers.push_back(h);
-        finish_with(request, response);
+        finish_with(request, std::move(response));
       },
       this, nullptr);
 
@@ -185,7 +191,7 @@ void App::on_ipc_request(WebKitURISchemeRequest* request) {
   if (method == "OPTIONS") {
     ipc::SchemeResponse r{200, "", "", {{"Access-Control-Allow-Headers", "*"}}};
     ipc::add_channel_headers(r);
-    return finish_with(request, r);
+    return finish_with(request, std::move(r));
   }
   if (method != "POST") {
     return finish_with(request, ipc::scheme_failure(405, "only POST and OPTIONS are allowed"));
@@ -212,8 +218,8 @@ void App::on_ipc_request(WebKitURISchemeRequest* request) {
   auto pending = gobject_ref(request);
   auto held = std::make_shared<gobject_ptr<WebKitURISchemeRequest>>(std::move(pending));
   Reply reply([held](ReplyValue value) {
-    auto finish = [held, value = std::move(value)] {
-      finish_with(held->get(), ipc::scheme_reply(value));
+    auto finish = [held, value = std::move(value)]() mutable {
+      finish_with(held->get(), ipc::scheme_reply(std::move(value)));
     };
     if (rt::on_main_thread()) {
       finish();

@@ -12,10 +12,10 @@ void add_channel_headers(SchemeResponse& response) {
   response.headers.emplace_back("Access-Control-Expose-Headers", "Shell-Response");
 }
 
-SchemeResponse scheme_reply(const ReplyValue& value) {
+SchemeResponse scheme_reply(ReplyValue value) {
   SchemeResponse r;
   r.status = 200;
-  r.body = value.data;
+  r.body = std::move(value.data);
   switch (value.kind) {
     case ReplyValue::Kind::Json:
       r.content_type = "application/json";

@@ -34,7 +34,7 @@ struct SchemeResponse {
 
 // The answer of a dispatched ipc:// request: always 200; Shell-Response tells
 // success from error.
-SchemeResponse scheme_reply(const ReplyValue& value);
+SchemeResponse scheme_reply(ReplyValue value);
 // A 500 answer with a text/plain body.
 SchemeResponse scheme_failure(int status, std::string text);
 // The headers every ipc:// response carries.
