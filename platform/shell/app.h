@@ -21,6 +21,7 @@
 #include "shell/ipc/channel_data.h"
 #include "shell/plugin.h"
 #include "shell/request.h"
+#include "shell/resource_table.h"
 #include "shell/window.h"
 
 typedef struct _WebKitWebContext WebKitWebContext;
@@ -93,6 +94,7 @@ class App {
   WebKitWebContext* web_context() const { return web_context_; }
   Events& events() { return events_; }
   ipc::ChannelDataQueue& channel_data() { return channel_data_; }
+  ResourceTable& resources() { return resources_; }
   // The IPC protocol script, rendered once with the invoke key.
   const std::string& ipc_protocol_script() const { return ipc_protocol_script_; }
 
@@ -124,6 +126,7 @@ class App {
   std::optional<int> exit_code_;
   Events events_;
   ipc::ChannelDataQueue channel_data_;
+  ResourceTable resources_;
   std::string ipc_protocol_script_;
 };
 

@@ -5,6 +5,9 @@
 #include "shell/ipc/page_request.h"
 #include "shell/ipc/reply_script.h"
 #include "shell/js_assets.h"
+#include "shell/plugins/app_plugin.h"
+#include "shell/plugins/image_plugin.h"
+#include "shell/plugins/resources_plugin.h"
 #include "shell/window.h"
 
 namespace shell {
@@ -131,9 +134,11 @@ std::vector<std::unique_ptr<Plugin>> core_plugins() {
   plugins.push_back(std::make_unique<ScriptPlugin>("path", PLUGIN_PATH_SCRIPT));
   plugins.push_back(std::make_unique<EventPlugin>());
   plugins.push_back(std::make_unique<ScriptPlugin>("window", PLUGIN_WINDOW_SCRIPT));
-  for (std::string_view name : {"webview", "app", "resources", "image", "menu"}) {
-    plugins.push_back(std::make_unique<ScriptPlugin>(name, std::string_view{}));
-  }
+  plugins.push_back(std::make_unique<ScriptPlugin>("webview", std::string_view{}));
+  plugins.push_back(make_app_plugin());
+  plugins.push_back(make_resources_plugin());
+  plugins.push_back(make_image_plugin());
+  plugins.push_back(std::make_unique<ScriptPlugin>("menu", std::string_view{}));
   plugins.push_back(std::make_unique<ChannelPlugin>());
   return plugins;
 }
