@@ -36,8 +36,7 @@ PAGE_PATH = "/__bench/ipc.html"
 RUN_TIMEOUT = 600.0
 MIB = 1 << 20
 
-NO_LARGE_REPLY = ("no command yields a large success reply yet (the core plugins' getters "
-                  "and path commands are not built)")
+NO_LARGE_REPLY = "the page made no image to read back (see the page's report)"
 
 
 def serve_page(standin):
@@ -128,6 +127,8 @@ def report(shell, floor, fallbacks, args, load):
   bare fetch: a GET that the scheme answers at once (the program's ipc scheme with its 405),
   without the page API or a dispatch. floor reads the body: the floor's handler reads the
   request's body (the program's call text) before it answers.
+  reply: a tiny call and N bytes back. lumvo-vantle: plugin:image|rgba of an image made
+  beforehand (a bytes reply, an ArrayBuffer in the page); the floor answers a JSON text of N bytes.
   echo: the text is sent and as many bytes come back. lumvo-vantle: plugin:event|unlisten with the
   text as eventId, whose argument error quotes it whole; the floor answers without reading it.
   emit: the text is sent and handed back by a script that the native side evaluates in the page.
