@@ -38,6 +38,7 @@
     Symbol.toStringTag,
   ).get;
   const getPrototypeOf = Object.getPrototypeOf;
+  const objectKeys = Object.keys;
   const OBJECT_PROTOTYPE = Object.prototype;
   const ARRAY_PROTOTYPE = Array.prototype;
   const internals = window.__SHELL_INTERNALS__;
@@ -91,7 +92,22 @@
     // The channel-data fetch is named by its Shell-Channel-Id header alone.
     if (cmd === fetchChannelDataCommand) return { contentType: 'application/json', body: '' };
     if (isRawBody(payload)) return { contentType: 'application/octet-stream', body: payload };
-    return { contentType: 'application/json', body: stringify(payload, toIpcValue) };
+    return { contentType: 'application/json', body: serialise(payload) };
+  }
+
+  // A flat object of plain values serialises the same with or without the
+  // replacer, and the engine's fast path takes it only without one.
+  function serialise(payload) {
+    if (payload !== null && typeof payload === 'object' && getPrototypeOf(payload) === OBJECT_PROTOTYPE) {
+      const keys = objectKeys(payload);
+      let flat = true;
+      for (let i = 0; i < keys.length && flat; i++) {
+        const value = payload[keys[i]];
+        flat = value === null || (typeof value !== 'object' && typeof value !== 'function');
+      }
+      if (flat) return stringify(payload);
+    }
+    return stringify(payload, toIpcValue);
   }
 
   function requestAddress(cmd) {
