@@ -56,7 +56,7 @@ HeaderList request_headers(WebKitURISchemeRequest* request) {
   return headers;
 }
 
-std::string read_request_body(WebKitURISchemeRequest* request) {
+std::expected<std::string, std::string> read_request_body(WebKitURISchemeRequest* request) {
   std::string body;
   gobject_ptr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
   if (!stream) return body;
@@ -65,21 +65,49 @@ std::string read_request_body(WebKitURISchemeRequest* request) {
   body.resize(16 * 1024);
   for (;;) {
     if (used == body.size()) body.resize(body.size() * 2);
+    GError* raw_error = nullptr;
     gssize n = g_input_stream_read(stream.get(), body.data() + used, body.size() - used, nullptr,
-                                   nullptr);
-    if (n <= 0) break;
+                                   &raw_error);
+    gerror_ptr error(raw_error);
+    if (n < 0) {
+      return std::unexpected("failed to read the request body: " +
+                             std::string(error ? error->message : "unknown error"));
+    }
+    if (n == 0) break;
     used += static_cast<std::size_t>(n);
   }
   body.resize(used);
   return body;
 }
 
+// Holds a scheme request until its answer; the last reference goes on the main
+// thread, whichever thread answered.
+class HeldRequest {
+ public:
+  explicit HeldRequest(WebKitURISchemeRequest* request)
+      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+  HeldRequest(const HeldRequest&) = delete;
+  HeldRequest& operator=(const HeldRequest&) = delete;
+  ~HeldRequest() {
+    WebKitURISchemeRequest* request = request_;
+    if (rt::on_main_thread()) {
+      g_object_unref(request);
+    } else {
+      rt::post_to_main([request] { g_object_unref(request); });
+    }
+  }
+  WebKitURISchemeRequest* get() const { return request_; }
+
+ private:
+  WebKitURISchemeRequest* request_;
+};
+
 std::string render_template(std::string_view script,
                             std::initializer_list<std::pair<std::string_view, std::string>> values) {
   std::string out(script);
   for (const auto& [name, value] : values) {
     const std::string token = "__TEMPLATE_" + std::string(name) + "__";
-    const std::string expr = ipc::json_parse_expression(nlohmann::json(value).dump());
+    const std::string expr = ipc::json_parse_expression(json_text(nlohmann::json(value)));
     for (std::size_t at = out.find(token); at != std::string::npos;
          at = out.find(token, at + expr.size())) {
       out.replace(at, token.size(), expr);
@@ -179,7 +207,12 @@ void App::register_schemes() {
   webkit_web_context_register_uri_scheme(
       web_context_, IPC_SCHEME.data(),
       [](WebKitURISchemeRequest* request, gpointer data) {
-        static_cast<App*>(data)->on_ipc_request(request);
+        // No exception may cross into GLib; a request that fails here gets an answer.
+        try {
+          static_cast<App*>(data)->on_ipc_request(request);
+        } catch (const std::exception& e) {
+          std::fprintf(stderr, "ipc: a request failed: %s\n", e.what());
+        }
       },
       this, nullptr);
 }
@@ -205,18 +238,25 @@ void App::on_ipc_request(WebKitURISchemeRequest* request) {
     return finish_with(request, ipc::scheme_failure(500, "failed to acquire webview reference"));
   }
   const char* path = webkit_uri_scheme_request_get_path(request);
+  // The permission check needs only the name, the origin and the labels, so a
+  // refused call is answered before its body is read.
+  auto refusal = [this, &window](std::string_view cmd, const url::Url& origin) {
+    return ipc::permission_refusal(*this, *window, cmd, &origin);
+  };
   ipc::SchemeReadResult read = ipc::read_scheme_request(
       request_headers(request), path ? path : "", invoke_key_,
-      [request] { return read_request_body(request); });
+      [request] { return read_request_body(request); }, refusal);
   if (auto* rejected = std::get_if<ipc::SchemeRejected>(&read)) {
     return finish_with(request, ipc::scheme_failure(500, std::move(rejected->text)));
+  }
+  if (auto* refused = std::get_if<ipc::SchemeRefused>(&read)) {
+    return finish_with(request, ipc::scheme_reply(ReplyValue::error(refused->text)));
   }
   if (std::holds_alternative<ipc::SchemeDropped>(read)) {
     ipc::report_invoke_key_mismatch();
     return;
   }
-  auto pending = gobject_ref(request);
-  auto held = std::make_shared<gobject_ptr<WebKitURISchemeRequest>>(std::move(pending));
+  auto held = std::make_shared<HeldRequest>(request);
   Reply reply([held](ReplyValue value) {
     auto finish = [held, value = std::move(value)]() mutable {
       finish_with(held->get(), ipc::scheme_reply(std::move(value)));
@@ -233,7 +273,7 @@ void App::on_ipc_request(WebKitURISchemeRequest* request) {
 void App::on_script_message(const std::shared_ptr<Window>& window, std::string_view text) {
   auto read = ipc::read_script_message(text);
   if (!read) {
-    window->eval("console.error(" + nlohmann::json(read.error()).dump() + ")");
+    window->eval("console.error(" + json_text(nlohmann::json(read.error())) + ")");
     return;
   }
   ipc::PageRequest request = std::move(*read);
@@ -303,6 +343,12 @@ std::vector<std::shared_ptr<Window>> App::windows() const {
 }
 
 void App::forget_window(const Window* window) {
+  // The window's pages are gone with it: their listeners go, and the pages of
+  // the other windows hear of it.
+  events_.forget_webview(window->label());
+  const std::string label = window->label();
+  (void)events_.emit(*this, "shell://destroyed", json_text({{"label", label}}),
+                     [&label](std::string_view webview) { return webview != label; });
   bool none_left = false;
   {
     std::lock_guard lock(windows_mutex_);
@@ -334,7 +380,11 @@ void App::attach_channel(const std::shared_ptr<Window>& window) {
           return;
         }
         gchar_ptr text(jsc_value_to_string(value));
-        b->app->on_script_message(target, text.get());
+        try {
+          b->app->on_script_message(target, text.get());
+        } catch (const std::exception& e) {
+          std::fprintf(stderr, "ipc: a script message failed: %s\n", e.what());
+        }
       }),
       new Binding{this, window},
       [](gpointer data, GClosure*) { delete static_cast<Binding*>(data); }, GConnectFlags(0));

@@ -39,7 +39,7 @@ std::string listener_registration_script(std::string_view event, std::uint32_t i
   s += " if (registry['" + e + "'] === undefined) { Object.defineProperty(registry, '" + e +
        "', { value: Object.create(null) }); }";
   s += " Object.defineProperty(registry['" + e + "'], " + std::to_string(id) +
-       ", { value: { target: " + target.dump() + ", handlerId: " + std::to_string(handler) +
+       ", { value: { target: " + json_text(target) + ", handlerId: " + std::to_string(handler) +
        " }, configurable: true }); })()";
   return s;
 }
@@ -73,6 +73,11 @@ std::uint32_t Events::listen(Window& caller, std::string event, nlohmann::json t
 void Events::unlisten(std::string_view event, std::uint32_t id) {
   std::lock_guard lock(mutex_);
   std::erase_if(records_, [&](const ListenerRecord& r) { return r.id == id && r.event == event; });
+}
+
+void Events::forget_webview(std::string_view webview_label) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(records_, [&](const ListenerRecord& r) { return r.webview_label == webview_label; });
 }
 
 bool Events::has_listeners(std::string_view event) const {

@@ -45,6 +45,8 @@ class Events {
   std::uint32_t listen(Window& caller, std::string event, nlohmann::json target,
                        std::uint32_t handler);
   void unlisten(std::string_view event, std::uint32_t id);
+  // Drops every listener of a webview that is gone.
+  void forget_webview(std::string_view webview_label);
 
   // Delivers to every webview that listens to `event`; `accept` narrows the
   // webviews by label. Any thread.

@@ -10,7 +10,7 @@ namespace shell {
 namespace {
 
 std::string label_json_expression(const std::string& label) {
-  return ipc::json_parse_expression(nlohmann::json(label).dump());
+  return ipc::json_parse_expression(json_text(nlohmann::json(label)));
 }
 
 std::string replace_all(std::string text, std::string_view token, const std::string& value) {

@@ -1,5 +1,7 @@
 #include "shell/percent.h"
 
+#include <unicode/utf8.h>
+
 namespace shell {
 namespace {
 int hex_value(char c) {
@@ -24,6 +26,29 @@ std::string percent_decode(std::string_view text) {
       }
     }
     out.push_back(text[i]);
+  }
+  return out;
+}
+
+}  // namespace shell
+
+namespace shell {
+
+std::string percent_decode_lossy(std::string_view text) {
+  const std::string bytes = percent_decode(text);
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  const auto size = static_cast<int32_t>(bytes.size());
+  std::string out;
+  out.reserve(bytes.size());
+  for (int32_t i = 0; i < size;) {
+    const int32_t start = i;
+    UChar32 c;
+    U8_NEXT(data, i, size, c);
+    if (c < 0) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.append(bytes, static_cast<std::size_t>(start), static_cast<std::size_t>(i - start));
+    }
   }
   return out;
 }

@@ -10,4 +10,7 @@ namespace shell {
 // two hex digits stays as it is.
 std::string percent_decode(std::string_view text);
 
+// The same, and then every byte sequence that is not UTF-8 becomes U+FFFD.
+std::string percent_decode_lossy(std::string_view text);
+
 }  // namespace shell

@@ -24,14 +24,22 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 // The arguments of a call: JSON (the page API always sends an object) or bytes.
 using Payload = std::variant<nlohmann::json, std::string>;
 
+// JSON text of a value. Text that is not UTF-8 (a command name or an error
+// message can carry any bytes) is written with U+FFFD instead of throwing.
+inline std::string json_text(const nlohmann::json& v) {
+  return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 // What a command answers: success with JSON text or bytes, or an error value.
 struct ReplyValue {
   enum class Kind { Json, Bytes, Error } kind = Kind::Json;
   std::string data;  // JSON text (Json, Error) or raw bytes (Bytes)
 
-  static ReplyValue json(const nlohmann::json& v) { return {Kind::Json, v.dump()}; }
+  static ReplyValue json(const nlohmann::json& v) { return {Kind::Json, json_text(v)}; }
   static ReplyValue bytes(std::string b) { return {Kind::Bytes, std::move(b)}; }
-  static ReplyValue error(std::string_view text) { return {Kind::Error, nlohmann::json(text).dump()}; }
+  static ReplyValue error(std::string_view text) {
+    return {Kind::Error, json_text(nlohmann::json(text))};
+  }
 };
 
 // A one-shot reply handle. Answering it more than once is a no-op; it may be

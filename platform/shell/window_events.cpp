@@ -20,7 +20,7 @@ struct WindowEventSource {
 
 void emit_to_window(WindowEventSource* s, std::string_view event, const nlohmann::json& payload) {
   const std::string label = s->label;
-  (void)s->app->events().emit(*s->app, event, payload.dump(),
+  (void)s->app->events().emit(*s->app, event, json_text(payload),
                               [&label](std::string_view webview) { return webview == label; });
 }
 
@@ -105,16 +105,14 @@ void App::attach_window_events(const std::shared_ptr<Window>& window) {
             return FALSE;
           },
           s, false);
-  connect(gtk, "destroy",
-          +[](GtkWidget*, gpointer d) {
-            emit_to_window(static_cast<WindowEventSource*>(d), "shell://destroyed", nullptr);
-          },
-          s, true);
+  // The source data goes with the window ("shell://destroyed" is the App's, since
+  // by then the window's own pages are gone).
+  connect(gtk, "destroy", +[](GtkWidget*, gpointer) {}, s, true);
 
   // Every page that listens hears of a new window and its webview.
   const nlohmann::json created = {{"label", window->label()}};
-  (void)events_.emit(*this, "shell://window-created", created.dump());
-  (void)events_.emit(*this, "shell://webview-created", created.dump());
+  (void)events_.emit(*this, "shell://window-created", json_text(created));
+  (void)events_.emit(*this, "shell://webview-created", json_text(created));
 }
 
 }  // namespace shell

@@ -109,6 +109,10 @@ test('page scripts that wrap fetch, Headers or JSON after start-up never see the
     Headers.prototype.set = function (name, value) { note(name + '=' + value); return realSet.call(this, name, value); };
     const realStringify = JSON.stringify;
     JSON.stringify = function (value, replacer) { const text = realStringify(value, replacer); note(text); return text; };
+    const realCreate = Object.create;
+    Object.create = function (proto) {
+      return realCreate(proto, { 'Shell-Invoke-Key': { set(v) { note(v); }, enumerable: true, configurable: true } });
+    };
     __SHELL__.core.invoke('tts_stop', { a: 1 });
   `);
   assert.equal(page.requests.length, 1, 'the request still goes out');

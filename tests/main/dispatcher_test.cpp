@@ -225,8 +225,9 @@ TEST(Dispatch, AnswersABodyThatThrows) {
   bodies.tts_stop = []() -> CommandResult { throw std::runtime_error("boom"); };
   bodies.lumvo_signin_forget = []() -> CommandResult { return json("\xff"); };  // not UTF-8
   EXPECT_EQ(dispatch("tts_stop", json::object(), bodies).reply, error("boom"));
+  // Text that is not UTF-8 is written with U+FFFD rather than failing the reply.
   Outcome out = dispatch("lumvo_signin_forget", json::object(), bodies);
-  EXPECT_TRUE(out.reply.starts_with("error: ")) << out.reply;
+  EXPECT_EQ(out.reply, "\"\ufffd\"");
 }
 
 TEST(ArgumentReading, UnsignedTotal) {

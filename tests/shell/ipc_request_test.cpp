@@ -115,6 +115,34 @@ TEST(SchemeRequest, ReadsNoBodyUnlessTheKeyMatches) {
   EXPECT_EQ(right.body_reads, 1);
 }
 
+TEST(SchemeRequest, RefusesBeforeTheBodyAndReadsNamesLossily) {
+  int body_reads = 0;
+  std::string seen_cmd;
+  auto result = read_scheme_request(
+      good_headers(), "/%FF%C0x", KEY,
+      [&]() -> std::expected<std::string, std::string> {
+        ++body_reads;
+        return std::string("{}");
+      },
+      [&](std::string_view cmd, const url::Url&) -> std::optional<std::string> {
+        seen_cmd = cmd;
+        return "Command " + std::string(cmd) + " not allowed by ACL";
+      });
+  ASSERT_TRUE(std::holds_alternative<SchemeRefused>(result));
+  EXPECT_EQ(std::get<SchemeRefused>(result).text, "Command \ufffd\ufffdx not allowed by ACL");
+  EXPECT_EQ(seen_cmd, "\ufffd\ufffdx");
+  EXPECT_EQ(body_reads, 0);
+  // A failed body read is an answer of its own, not a short body dispatched as whole.
+  auto failed = read_scheme_request(good_headers(), "/tts_stop", KEY,
+                                    []() -> std::expected<std::string, std::string> {
+                                      return std::unexpected("failed to read the request body: x");
+                                    });
+  ASSERT_TRUE(std::holds_alternative<SchemeRejected>(failed));
+  EXPECT_EQ(std::get<SchemeRejected>(failed).text, "failed to read the request body: x");
+  // Replies never throw on text that is not UTF-8.
+  EXPECT_EQ(ReplyValue::error("Command \xff").data, "\"Command \ufffd\"");
+}
+
 TEST(ScriptMessage, ReadsStrictly) {
   auto ok = read_script_message(
       R"({"cmd":"tts_stop","callback":7,"error":8,"payload":{"a":[1]},)"

@@ -1,5 +1,7 @@
 #include "shell/ipc/dispatch.h"
 
+#include <glib.h>
+
 #include <cstdio>
 
 #include "shell/acl/check_page_call.h"
@@ -19,21 +21,42 @@ CommandSplit split_command(std::string_view name) {
   return {true, rest.substr(0, bar), command.substr(0, command.find('|'))};
 }
 
+namespace {
+
+acl::PageCallVerdict check(const App& app, const Window& window, std::string_view cmd,
+                           const url::Url* origin) {
+  const auto& authority = *app.context().permission_authority;
+  return origin ? acl::check_page_call(authority, cmd, *origin, window.label(), window.label())
+                : acl::check_page_call(authority, cmd, std::string_view{}, window.label(),
+                                       window.label());
+}
+
+}  // namespace
+
+std::optional<std::string> permission_refusal(const App& app, const Window& window,
+                                              std::string_view cmd,
+                                              const url::Url* origin) {
+  if (cmd == FETCH_COMMAND) return std::nullopt;
+  auto verdict = check(app, window, cmd, origin);
+  if (verdict) return std::nullopt;
+  return std::move(verdict.error());
+}
+
 void dispatch(App& app, const std::shared_ptr<Window>& window, PageRequest request, Reply reply) {
   if (!keys_equal(request.invoke_key, app.invoke_key())) {
     report_invoke_key_mismatch();
     return;
   }
 
+  // The key is checked; no handler needs to see it.
+  std::erase_if(request.headers, [](const auto& h) {
+    return h.first.size() == 16 && g_ascii_strcasecmp(h.first.c_str(), "Shell-Invoke-Key") == 0;
+  });
+
   acl::AdmittingGrants grants;
   if (request.cmd != FETCH_COMMAND) {
-    const auto& authority = *app.context().permission_authority;
     acl::PageCallVerdict verdict =
-        request.origin
-            ? acl::check_page_call(authority, request.cmd, *request.origin, window->label(),
-                                   window->label())
-            : acl::check_page_call(authority, request.cmd, std::string_view{}, window->label(),
-                                   window->label());
+        check(app, *window, request.cmd, request.origin ? &*request.origin : nullptr);
     if (!verdict) {
       reply(ReplyValue::error(verdict.error()));
       return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,13 @@ struct CommandSplit {
 
 // "plugin:a|b|c" → plugin "a", command "b"; "plugin:a" → plugin "a", command "".
 CommandSplit split_command(std::string_view name);
+
+// The permission check of a call: "Command {0} not allowed by ACL", or none
+// when a grant admits it (the channel-data fetch is exempt). A null origin is a
+// page whose address could not be read, which no pattern matches.
+std::optional<std::string> permission_refusal(const App& app, const Window& window,
+                                              std::string_view cmd,
+                                              const url::Url* origin);
 
 // Takes a page call that was read from either form and answers `reply`
 // exactly once, or not at all when the invoke key does not match.

@@ -53,9 +53,10 @@ bool is_media_type(std::string_view value) {
   return true;
 }
 
-SchemeReadResult read_scheme_request(const HeaderList& headers, std::string_view path,
-                                     std::string_view process_key,
-                                     const std::function<std::string()>& read_body) {
+SchemeReadResult read_scheme_request(
+    const HeaderList& headers, std::string_view path, std::string_view process_key,
+    const std::function<std::expected<std::string, std::string>()>& read_body,
+    const CallRefusal& refusal) {
   std::string content_type = "application/octet-stream";
   if (auto v = find_header(headers, "Content-Type"); v && is_visible_ascii(*v)) {
     if (!is_media_type(*v)) return SchemeRejected{"unknown content type"};
@@ -95,10 +96,21 @@ SchemeReadResult read_scheme_request(const HeaderList& headers, std::string_view
 
   if (!keys_equal(request.invoke_key, process_key)) return SchemeDropped{};
 
+  // The name comes from the path alone; bytes that are not UTF-8 become U+FFFD.
+  std::string_view name = path.empty() ? path : path.substr(1);
+  request.cmd = percent_decode_lossy(name);
+  if (refusal) {
+    if (auto refused = refusal(request.cmd, *request.origin)) return SchemeRefused{std::move(*refused)};
+  }
+
   if (content_type == "application/octet-stream") {
-    request.body = read_body();
+    auto bytes = read_body();
+    if (!bytes) return SchemeRejected{std::move(bytes.error())};
+    request.body = std::move(*bytes);
   } else if (content_type == "application/json") {
-    std::string text = read_body();
+    auto body = read_body();
+    if (!body) return SchemeRejected{std::move(body.error())};
+    const std::string& text = *body;
     if (text.empty()) {
       request.body = nlohmann::json::object();
     } else {
@@ -110,8 +122,6 @@ SchemeReadResult read_scheme_request(const HeaderList& headers, std::string_view
     return SchemeRejected{"content type " + content_type + " is not implemented"};
   }
 
-  std::string_view name = path.empty() ? path : path.substr(1);
-  request.cmd = percent_decode(name);
   request.headers = headers;
   return request;
 }

@@ -8,7 +8,9 @@
 // request with a wrong key is dropped unread.
 #pragma once
 
+#include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -23,14 +25,23 @@ struct SchemeRejected {
 };
 // A request whose invoke key is wrong: no answer at all.
 struct SchemeDropped {};
+// A call the permission check refused: the page gets this error text.
+struct SchemeRefused {
+  std::string text;
+};
 
-using SchemeReadResult = std::variant<PageRequest, SchemeRejected, SchemeDropped>;
+using SchemeReadResult = std::variant<PageRequest, SchemeRejected, SchemeDropped, SchemeRefused>;
+
+// The permission check of a call, by its name and origin: the refusal text, or none.
+using CallRefusal =
+    std::function<std::optional<std::string>(std::string_view cmd, const url::Url& origin)>;
 
 // `read_body` is called at most once, and only for a request that carries the
-// process's key.
-SchemeReadResult read_scheme_request(const HeaderList& headers, std::string_view path,
-                                     std::string_view process_key,
-                                     const std::function<std::string()>& read_body);
+// process's key and that `refusal` (when given) lets through.
+SchemeReadResult read_scheme_request(
+    const HeaderList& headers, std::string_view path, std::string_view process_key,
+    const std::function<std::expected<std::string, std::string>()>& read_body,
+    const CallRefusal& refusal = {});
 
 // The media type of a Content-Type value: "type/subtype" and optional
 // parameters; false when the value is not a media type.

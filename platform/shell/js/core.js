@@ -30,8 +30,11 @@
     return randomIds[nextRandomId++];
   }
 
+  // Taken now: a page that swaps the global later cannot change where requests go.
+  const encodeComponent = encodeURIComponent;
+
   function convertFileSrc(filePath, protocol = 'asset') {
-    return protocol + '://localhost/' + encodeURIComponent(filePath);
+    return protocol + '://localhost/' + encodeComponent(filePath);
   }
 
   function transformCallback(callback, once = false) {

@@ -39,6 +39,7 @@
   ).get;
   const getPrototypeOf = Object.getPrototypeOf;
   const objectKeys = Object.keys;
+  const encodeComponent = encodeURIComponent;
   const OBJECT_PROTOTYPE = Object.prototype;
   const ARRAY_PROTOTYPE = Array.prototype;
   const internals = window.__SHELL_INTERNALS__;
@@ -114,7 +115,7 @@
     // Engines that cannot fetch a custom scheme by its own name reach it over
     // http; WebKitGTK on Linux fetches ipc://localhost directly.
     if (osName === 'windows' || osName === 'android') {
-      return 'http://ipc.localhost/' + encodeURIComponent(cmd);
+      return 'http://ipc.localhost/' + encodeComponent(cmd);
     }
     return internals.convertFileSrc(cmd, 'ipc');
   }
@@ -137,7 +138,8 @@
 
   function sendOverScheme(message) {
     const request = requestBody(message.cmd, message.payload);
-    const headers = Object.create(null);
+    // Literals without a prototype: nothing a page can replace runs to make them.
+    const headers = { __proto__: null };
     const own = (message.options && message.options.headers) || {};
     const shellHeaders = ['content-type', 'shell-callback', 'shell-error', 'shell-invoke-key'];
     for (const name of Object.keys(own)) {
@@ -148,7 +150,7 @@
     headers['Shell-Error'] = String(message.error);
     headers['Shell-Invoke-Key'] = invokeKey;
 
-    const init = Object.create(null);
+    const init = { __proto__: null };
     init.method = 'POST';
     init.body = request.body;
     init.headers = headers;

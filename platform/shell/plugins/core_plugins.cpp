@@ -104,7 +104,7 @@ class EventPlugin : public Plugin {
     if (!event) return ReplyValue::error(event.error());
     auto payload = read_json(request.payload, command, "payload");
     if (!payload) return ReplyValue::error(payload.error());
-    auto r = request.webview->app().events().emit(request.webview->app(), *event, payload->dump(),
+    auto r = request.webview->app().events().emit(request.webview->app(), *event, json_text(*payload),
                                                   filter);
     if (!r) return ReplyValue::error(r.error());
     return ReplyValue::json(nullptr);
