@@ -26,9 +26,6 @@ CommandResult lumvo_window_ctl(shell::Window&, const std::string&, std::optional
                                std::optional<double>) {
   return not_implemented("lumvo_window_ctl");
 }
-CommandResult lumvo_open_window(shell::App&, const OpenWindowArgs&) {
-  return not_implemented("lumvo_open_window");
-}
 CommandResult lumvo_open_app_window(const std::string&) {
   return not_implemented("lumvo_open_app_window");
 }
