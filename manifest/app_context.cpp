@@ -9,7 +9,7 @@
 #include "manifest/fatal.h"
 #include "manifest/permission_authority.h"
 #include "manifest/window_icon.h"
-#include "shell/global_api.h"
+#include "shell/js_assets.h"
 
 #ifndef LUMVO_DESKTOP_ICONS_DIR
 #error "LUMVO_DESKTOP_ICONS_DIR must name the folder of the packaging icons"

@@ -102,20 +102,6 @@ class HeldRequest {
   WebKitURISchemeRequest* request_;
 };
 
-std::string render_template(std::string_view script,
-                            std::initializer_list<std::pair<std::string_view, std::string>> values) {
-  std::string out(script);
-  for (const auto& [name, value] : values) {
-    const std::string token = "__TEMPLATE_" + std::string(name) + "__";
-    const std::string expr = ipc::json_parse_expression(json_text(nlohmann::json(value)));
-    for (std::size_t at = out.find(token); at != std::string::npos;
-         at = out.find(token, at + expr.size())) {
-      out.replace(at, token.size(), expr);
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 Builder::Builder() : invoke_key_(generate_invoke_key()) {}
@@ -166,7 +152,7 @@ App::App(AppContext context, std::string invoke_key, CommandHandler handler, Set
   gobject_ptr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
       "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
   web_context_ = webkit_web_context_new_with_website_data_manager(data_manager.get());
-  ipc_protocol_script_ = render_template(IPC_PROTOCOL_SCRIPT,
+  ipc_protocol_script_ = render_script_template(IPC_PROTOCOL_SCRIPT,
                                          {{"invoke_key", invoke_key_},
                                           {"os_name", "linux"},
                                           {"fetch_channel_data_command", std::string(ipc::FETCH_COMMAND)}});

@@ -80,14 +80,6 @@ void Events::forget_webview(std::string_view webview_label) {
   std::erase_if(records_, [&](const ListenerRecord& r) { return r.webview_label == webview_label; });
 }
 
-bool Events::has_listeners(std::string_view event) const {
-  std::lock_guard lock(mutex_);
-  for (const auto& r : records_) {
-    if (r.event == event) return true;
-  }
-  return false;
-}
-
 std::expected<void, std::string> Events::emit(
     App& app, std::string_view event, std::string_view payload_json,
     const std::function<bool(std::string_view)>& accept) {

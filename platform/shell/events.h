@@ -54,9 +54,6 @@ class Events {
       App& app, std::string_view event, std::string_view payload_json,
       const std::function<bool(std::string_view webview_label)>& accept = {});
 
-  // Main-thread-free view of which webviews listen to `event`.
-  bool has_listeners(std::string_view event) const;
-
  private:
   mutable std::mutex mutex_;
   std::vector<ListenerRecord> records_;

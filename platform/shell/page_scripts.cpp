@@ -7,21 +7,21 @@
 #include "shell/js_assets.h"
 
 namespace shell {
-namespace {
 
-std::string label_json_expression(const std::string& label) {
-  return ipc::json_parse_expression(json_text(nlohmann::json(label)));
-}
-
-std::string replace_all(std::string text, std::string_view token, const std::string& value) {
-  for (std::size_t at = text.find(token); at != std::string::npos;
-       at = text.find(token, at + value.size())) {
-    text.replace(at, token.size(), value);
+std::string render_script_template(
+    std::string_view script,
+    std::initializer_list<std::pair<std::string_view, std::string>> values) {
+  std::string out(script);
+  for (const auto& [name, value] : values) {
+    const std::string token = "__TEMPLATE_" + std::string(name) + "__";
+    const std::string expr = ipc::json_parse_expression(json_text(nlohmann::json(value)));
+    for (std::size_t at = out.find(token); at != std::string::npos;
+         at = out.find(token, at + expr.size())) {
+      out.replace(at, token.size(), expr);
+    }
   }
-  return text;
+  return out;
 }
-
-}  // namespace
 
 std::vector<std::string> shell_page_scripts(const App& app, const std::string& window_label,
                                             const std::string& webview_label) {
@@ -30,9 +30,8 @@ std::vector<std::string> shell_page_scripts(const App& app, const std::string& w
   scripts.emplace_back(IPC_OBJECT_SCRIPT);
   scripts.emplace_back(MARKER_SCRIPT);
   scripts.push_back(app.ipc_protocol_script());
-  scripts.push_back(replace_all(replace_all(std::string(METADATA_SCRIPT), "__TEMPLATE_window_label__",
-                                            label_json_expression(window_label)),
-                                "__TEMPLATE_webview_label__", label_json_expression(webview_label)));
+  scripts.push_back(render_script_template(
+      METADATA_SCRIPT, {{"window_label", window_label}, {"webview_label", webview_label}}));
 
   std::string wrapper = "(function () {\n";
   if (ctx.config.security.freeze_prototype) wrapper += "Object.freeze(Object.prototype);\n";

@@ -29,10 +29,6 @@ Window::~Window() {
   }
 }
 
-bool Window::alive() const {
-  return rt::run_on_main([this] { return window_ != nullptr; });
-}
-
 std::expected<void, std::string> Window::on_main(const std::function<void()>& f) {
   return rt::run_on_main([&]() -> std::expected<void, std::string> {
     if (!window_) return std::unexpected(std::string(WINDOW_GONE));

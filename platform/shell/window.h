@@ -51,7 +51,6 @@ class Window : public std::enable_shared_from_this<Window> {
   // The address the window was created with (the origin of its app-asset answers).
   const std::string& first_address() const { return first_address_; }
   App& app() const { return app_; }
-  bool alive() const;
 
   // Hands the native webview to `f` on the main thread; fails when the window is gone.
   std::expected<void, std::string> with_webview(const std::function<void(WebKitWebView*)>& f);

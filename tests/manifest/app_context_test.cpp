@@ -8,7 +8,7 @@
 #include "manifest/app_context.h"
 #include "manifest/page_assets.h"
 #include "manifest/window_icon.h"
-#include "shell/global_api.h"
+#include "shell/js_assets.h"
 
 namespace {
 
