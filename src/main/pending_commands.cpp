@@ -13,23 +13,6 @@ CommandResult not_implemented(std::string_view command) {
 
 }  // namespace
 
-CommandResult tts_stop() { return not_implemented("tts_stop"); }
-CommandResult tts_speak(const std::string&, const std::optional<std::string>&, float) {
-  return not_implemented("tts_speak");
-}
-CommandResult tts_available() { return not_implemented("tts_available"); }
-
-CommandResult lumvo_gate_open(shell::Window&) { return not_implemented("lumvo_gate_open"); }
-CommandResult lumvo_gate_show(shell::Window&) { return not_implemented("lumvo_gate_show"); }
-CommandResult lumvo_app_ready(shell::Window&) { return not_implemented("lumvo_app_ready"); }
-CommandResult lumvo_window_ctl(shell::Window&, const std::string&, std::optional<double>,
-                               std::optional<double>) {
-  return not_implemented("lumvo_window_ctl");
-}
-CommandResult lumvo_open_app_window(const std::string&) {
-  return not_implemented("lumvo_open_app_window");
-}
-
 CommandResult lumvo_update_begin(UpdateSlot&, const std::string&, std::optional<std::uint64_t>) {
   return not_implemented("lumvo_update_begin");
 }
