@@ -432,6 +432,7 @@ std::expected<std::shared_ptr<Window>, std::string> App::create_window(WindowAtt
       GdkGeometry geometry{};
       geometry.min_width = static_cast<int>(a.min_width.value_or(0));
       geometry.min_height = static_cast<int>(a.min_height.value_or(0));
+      window->min_size_ = {geometry.min_width, geometry.min_height};
       gtk_window_set_geometry_hints(gtk, nullptr, &geometry, GDK_HINT_MIN_SIZE);
     }
     gtk_window_set_decorated(gtk, a.decorations);
@@ -452,6 +453,12 @@ std::expected<std::shared_ptr<Window>, std::string> App::create_window(WindowAtt
                        w->window_ = nullptr;
                        w->webview_ = nullptr;
                        w->app_.forget_window(w);
+                     }),
+                     window.get());
+    g_signal_connect(gtk, "configure-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventConfigure* e, gpointer data) -> gboolean {
+                       static_cast<Window*>(data)->size_confirmed(e->width, e->height);
+                       return FALSE;
                      }),
                      window.get());
     if (a.maximized) gtk_window_maximize(gtk);

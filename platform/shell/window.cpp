@@ -3,6 +3,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
 #include "runtime/runtime.h"
 #include "shell/app.h"
 #include "shell/asset_scheme.h"
@@ -64,7 +68,16 @@ std::expected<void, std::string> Window::set_focus() {
 }
 
 std::expected<void, std::string> Window::set_size(double width, double height) {
-  return on_main([&] { gtk_window_resize(window_, static_cast<int>(width), static_cast<int>(height)); });
+  return on_main([&] {
+    const int w = std::max(min_size_.first, static_cast<int>(std::lround(width)));
+    const int h = std::max(min_size_.second, static_cast<int>(std::lround(height)));
+    requested_size_.emplace(w, h);
+    gtk_window_resize(window_, w, h);
+  });
+}
+
+void Window::size_confirmed(int width, int height) {
+  if (requested_size_ == std::pair(width, height)) requested_size_.reset();
 }
 
 std::expected<void, std::string> Window::set_min_size(std::optional<double> w,
@@ -73,6 +86,7 @@ std::expected<void, std::string> Window::set_min_size(std::optional<double> w,
     GdkGeometry geometry{};
     geometry.min_width = static_cast<int>(w.value_or(0));
     geometry.min_height = static_cast<int>(h.value_or(0));
+    min_size_ = {geometry.min_width, geometry.min_height};
     gtk_window_set_geometry_hints(window_, nullptr, &geometry,
                                   (w || h) ? GDK_HINT_MIN_SIZE : GdkWindowHints(0));
   });
@@ -88,14 +102,24 @@ std::expected<void, std::string> Window::center() {
     if (!monitor) return;
     GdkRectangle area;
     gdk_monitor_get_workarea(monitor, &area);
+    // A mapped window reports the size it has now; a resize that was just
+    // asked for (leaving a maximized state, say) arrives later from the window
+    // manager, and the window must be centred for that size, not the old one.
     int w = 0, h = 0;
-    gtk_window_get_size(window_, &w, &h);
+    if (requested_size_) {
+      std::tie(w, h) = *requested_size_;
+    } else {
+      gtk_window_get_size(window_, &w, &h);
+    }
     gtk_window_move(window_, area.x + (area.width - w) / 2, area.y + (area.height - h) / 2);
   });
 }
 
 std::expected<void, std::string> Window::maximize() {
-  return on_main([this] { gtk_window_maximize(window_); });
+  return on_main([this] {
+    requested_size_.reset();
+    gtk_window_maximize(window_);
+  });
 }
 
 std::expected<void, std::string> Window::unmaximize() {
@@ -112,6 +136,7 @@ std::expected<bool, std::string> Window::is_maximized() {
 std::expected<void, std::string> Window::set_fullscreen(bool on) {
   return on_main([&] {
     if (on) {
+      requested_size_.reset();
       gtk_window_fullscreen(window_);
     } else {
       gtk_window_unfullscreen(window_);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 typedef struct _GtkWindow GtkWindow;
@@ -62,6 +63,8 @@ class Window : public std::enable_shared_from_this<Window> {
   std::expected<void, std::string> set_focus();
   std::expected<void, std::string> set_size(double width, double height);
   std::expected<void, std::string> set_min_size(std::optional<double> w, std::optional<double> h);
+  // Centres the window on its monitor's work area, for the size it was last
+  // asked to take when the window manager has not applied that size yet.
   std::expected<void, std::string> center();
   std::expected<void, std::string> maximize();
   std::expected<void, std::string> unmaximize();
@@ -85,6 +88,8 @@ class Window : public std::enable_shared_from_this<Window> {
   friend class App;
   Window(App& app, std::string label, std::string first_address);
   std::expected<void, std::string> on_main(const std::function<void()>& f);
+  // From the window's configure events: the window manager applied this size.
+  void size_confirmed(int width, int height);
 
   App& app_;
   std::string label_;
@@ -92,6 +97,11 @@ class Window : public std::enable_shared_from_this<Window> {
   GtkWindow* window_ = nullptr;       // owned by GTK; cleared on destroy
   WebKitWebView* webview_ = nullptr;  // a child of window_
   WebKitUserContentManager* content_manager_ = nullptr;  // our reference
+  // A size asked for by set_size() that no configure event has confirmed yet
+  // (main thread only).
+  std::optional<std::pair<int, int>> requested_size_;
+  // The minimum size of the window's geometry hints, which GTK holds every size to.
+  std::pair<int, int> min_size_{0, 0};
 };
 
 }  // namespace shell

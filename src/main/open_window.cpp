@@ -2,14 +2,14 @@
 // raises the window that already has that label.
 #include "src/main/open_window.h"
 
-#include <algorithm>
-
 #include "lumvo/product.h"
 #include "shell/app.h"
 #include "src/main/bridge_script.h"
 #include "src/main/commands.h"
+#include "src/main/own_page.h"
 #include "src/main/js_quote.h"
 #include "src/main/startup.h"
+#include "src/main/window_size.h"
 #include "url/url.h"
 
 namespace lumvo {
@@ -34,10 +34,6 @@ std::string open_window_label(const std::optional<std::string>& label) {
   return kept.empty() ? std::string(DEFAULT_WINDOW_LABEL) : kept;
 }
 
-double clamp_dimension(std::optional<double> value, double fallback, double low, double high) {
-  return std::min(high, std::max(low, value.value_or(fallback)));
-}
-
 std::string render_extra_init_script() {
   std::string script = "window.__LV_PANEL_URL=";
   script += quote_js_literal(DEFAULT_PANEL_URL);
@@ -51,7 +47,7 @@ CommandResult lumvo_open_window(shell::App& app, const OpenWindowArgs& args) {
   if (!panel) return std::unexpected("lumvo_open_window: no panel address");
   auto address = url::Url::parse(args.url);
   if (!address) return std::unexpected("lumvo_open_window: bad address");
-  if (address->scheme() != "https" || !address->has_host() || address->host() != panel->host()) {
+  if (!is_https_on_panel_host(*address, *panel)) {
     return std::unexpected("lumvo_open_window: foreign host refused");
   }
 
@@ -66,8 +62,9 @@ CommandResult lumvo_open_window(shell::App& app, const OpenWindowArgs& args) {
   attributes.label = label;
   attributes.url = shell::WebviewUrl::external(std::string(address->href()));
   attributes.title = args.title ? *args.title : std::string(product::PLATFORM_NAME_FA);
-  attributes.width = clamp_dimension(args.width, 1280, 480, 7680);
-  attributes.height = clamp_dimension(args.height, 800, 360, 4320);
+  const LogicalSize size = NEW_WINDOW_SIZE.clamp(args.width, args.height);
+  attributes.width = size.width;
+  attributes.height = size.height;
   attributes.focus = true;
   attributes.init_scripts.push_back(render_extra_init_script());
   auto window = app.create_window(std::move(attributes));

@@ -14,9 +14,6 @@ inline constexpr std::string_view DEFAULT_WINDOW_LABEL = "lumvo-game";
 // "lumvo-game" when none is kept or there is no label.
 std::string open_window_label(const std::optional<std::string>& label);
 
-// A dimension clamped into [low, high], or `fallback` when absent.
-double clamp_dimension(std::optional<double> value, double fallback, double low, double high);
-
 // "window.__LV_PANEL_URL=" + the built-in start address as a literal + ";\n" + the bridge.
 std::string render_extra_init_script();
 

@@ -6,6 +6,12 @@
 
 namespace lumvo {
 
+bool is_https_on_panel_host(const url::Url& address, const url::Url& panel) {
+  // Both hosts are the parser's serialised form, so a byte comparison suffices.
+  return address.scheme() == "https" && address.has_host() && panel.has_host() &&
+         address.host() == panel.host();
+}
+
 bool is_own_main_page(shell::Window& window) {
   return is_own_main_page(window.label(), window.current_address());
 }
@@ -15,10 +21,7 @@ bool is_own_main_page(std::string_view label, const std::optional<std::string>& 
   if (!panel || !current_address) return false;
   std::optional<url::Url> page = url::Url::parse(*current_address);
   if (!page) return false;
-  // Both hosts are the parser's serialised form, so a byte comparison suffices;
-  // port, path, query and fragment play no part.
-  return page->scheme() == "https" && page->has_host() == panel->has_host() &&
-         page->host() == panel->host() && label == "main";
+  return is_https_on_panel_host(*page, *panel) && label == "main";
 }
 
 }  // namespace lumvo

@@ -9,8 +9,15 @@
 namespace shell {
 class Window;
 }
+namespace url {
+class Url;
+}
 
 namespace lumvo {
+
+// An https address whose host is the built-in start address's host, byte for
+// byte; port, path, query and fragment play no part.
+bool is_https_on_panel_host(const url::Url& address, const url::Url& panel);
 
 // Reads the window's current address; callable from the main thread and from tasks.
 bool is_own_main_page(shell::Window& window);

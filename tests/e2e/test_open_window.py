@@ -1,11 +1,11 @@
 """lumvo_open_window from the panel: the host rule, one window per label, the default title."""
-import json
 import os
 
 import pytest
 
 from harness import constants as C
 from harness import x11
+from harness.page_api import invoke
 from harness.standin import wait_for
 
 PANEL = f"{C.PLATFORM_ORIGIN}/app/vantle?standalone=1&sv=1.0.0.13"
@@ -13,11 +13,8 @@ PROBE = f"{C.PLATFORM_ORIGIN}/__test/probe.html"
 PLATFORM_NAME_FA = os.environ.get("LUMVO_E2E_PLATFORM_NAME_FA", "لیومو")
 
 
-def call(insp, args, name="__r"):
-    insp.evaluate(f"window.__SHELL__.core.invoke('lumvo_open_window', {json.dumps(args)})"
-                  f".then(v => window.{name} = ['ok', v], e => window.{name} = ['err', e]); 1")
-    return json.loads(wait_for(lambda: insp.evaluate(f"window.{name} !== undefined")
-                               and insp.evaluate(f"JSON.stringify(window.{name})"), 15, name))
+def call(insp, args):
+    return invoke(insp, "lumvo_open_window", args)
 
 
 @pytest.mark.parametrize("url,error", [
@@ -37,10 +34,10 @@ def test_one_window_per_label_with_the_platform_name_as_title(vantle, standin):
     program = vantle(PANEL, inspector_server=True)
     panel = program.wait_page(lambda u: "/app/vantle" in u)
     with program.inspect(panel) as insp:
-        assert call(insp, {"url": PROBE + "?w=1", "label": "lumvo krosk/1!"}, "__a") == ["ok", None]
+        assert call(insp, {"url": PROBE + "?w=1", "label": "lumvo krosk/1!"}) == ["ok", None]
         program.wait_page(lambda u: "probe.html?w=1" in u)
         # The same label, after its cleaning, raises that window instead of opening another.
-        assert call(insp, {"url": PROBE + "?w=2", "label": "lumvokrosk1"}, "__b") == ["ok", None]
+        assert call(insp, {"url": PROBE + "?w=2", "label": "lumvokrosk1"}) == ["ok", None]
     windows = wait_for(lambda: len(x11.windows_of(program.env, program.pid)) == 2
                        and x11.windows_of(program.env, program.pid), 15, "two windows")
     assert len(windows) == 2

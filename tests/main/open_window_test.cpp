@@ -4,6 +4,7 @@
 #include "src/main/bridge_script.h"
 #include "src/main/open_window.h"
 #include "src/main/startup.h"
+#include "src/main/window_size.h"
 
 namespace lumvo {
 namespace {
@@ -28,12 +29,30 @@ TEST(OpenWindow, LabelKeepsAsciiWordCharactersUpTo48) {
   }
 }
 
-TEST(OpenWindow, SizesAreClampedIntoTheirRanges) {
-  EXPECT_EQ(clamp_dimension(std::nullopt, 1280, 480, 7680), 1280);
-  EXPECT_EQ(clamp_dimension(100.0, 1280, 480, 7680), 480);
-  EXPECT_EQ(clamp_dimension(99999.0, 1280, 480, 7680), 7680);
-  EXPECT_EQ(clamp_dimension(1000.5, 1280, 480, 7680), 1000.5);  // passed unrounded
-  EXPECT_EQ(clamp_dimension(-5.0, 800, 360, 4320), 360);
+TEST(WindowSize, MissingDimensionsDefaultAndAllAreClampedUnrounded) {
+  struct Case {
+    const SizeRule& rule;
+    std::optional<double> width, height;
+    LogicalSize expected;
+  };
+  const Case cases[] = {
+      // lumvo_window_ctl "size"
+      {WINDOW_CTL_SIZE, std::nullopt, std::nullopt, {1280, 800}},
+      {WINDOW_CTL_SIZE, 100.0, 100.0, {320, 240}},
+      {WINDOW_CTL_SIZE, 10000.0, 10000.0, {7680, 4320}},
+      {WINDOW_CTL_SIZE, -1.0, 0.0, {320, 240}},
+      {WINDOW_CTL_SIZE, 1000.5, 600.25, {1000.5, 600.25}},
+      {WINDOW_CTL_SIZE, 400.0, std::nullopt, {400, 800}},
+      // a new window of lumvo_open_window
+      {NEW_WINDOW_SIZE, std::nullopt, std::nullopt, {1280, 800}},
+      {NEW_WINDOW_SIZE, 300.0, 200.0, {480, 360}},
+      {NEW_WINDOW_SIZE, 99999.0, 5000.0, {7680, 4320}},
+      {NEW_WINDOW_SIZE, 320.0, 240.0, {480, 360}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width.value_or(-0.0) << " x " << c.height.value_or(-0.0));
+    EXPECT_EQ(c.rule.clamp(c.width, c.height), c.expected);
+  }
 }
 
 TEST(OpenWindow, InitScriptNamesTheBuiltInAddressThenTheBridge) {

@@ -63,12 +63,21 @@ def net_wm_state(props):
     return set(re.findall(r"_NET_WM_STATE_[A-Z_]+", props.get("_NET_WM_STATE", "")))
 
 
+def _xwininfo_pair(env, window, first, second):
+    info = _run(env, "xwininfo", "-id", window)
+    a = re.search(rf"{first}:\s+(-?\d+)", info)
+    b = re.search(rf"{second}:\s+(-?\d+)", info)
+    return (int(a.group(1)), int(b.group(1))) if a and b else None
+
+
 def geometry(env, window):
     """(width, height) of window's inside, as xwininfo reports it."""
-    info = _run(env, "xwininfo", "-id", window)
-    w = re.search(r"Width: (\d+)", info)
-    h = re.search(r"Height: (\d+)", info)
-    return (int(w.group(1)), int(h.group(1))) if w and h else None
+    return _xwininfo_pair(env, window, "Width", "Height")
+
+
+def position(env, window):
+    """(x, y) of window's inside on the screen, as xwininfo reports it."""
+    return _xwininfo_pair(env, window, "Absolute upper-left X", "Absolute upper-left Y")
 
 
 def screen_size(env):
@@ -81,3 +90,25 @@ def screenshot(env, path):
     subprocess.run(["import", "-window", "root", path], env=env, check=True,
                    capture_output=True, timeout=30)
     return path
+
+
+def _cardinals(text):
+    return [int(n) for n in re.findall(r"-?\d+", text.split("=", 1)[1])] if "=" in text else []
+
+
+def frame_extents(env, window):
+    """(left, right, top, bottom) of the frame the window manager drew around window, or None."""
+    values = _cardinals(_run(env, "xprop", "-id", window, "_NET_FRAME_EXTENTS"))
+    return tuple(values[:4]) if len(values) >= 4 else None
+
+
+def workarea(env):
+    """(x, y, width, height) of the first desktop's work area, from the window manager."""
+    values = _cardinals(_run(env, "xprop", "-root", "_NET_WORKAREA"))
+    return tuple(values[:4]) if len(values) >= 4 else None
+
+
+def active_window(env):
+    """The window the window manager calls active (an id like those of top_level_windows)."""
+    m = re.search(r"0x[0-9a-f]+", _run(env, "xprop", "-root", "_NET_ACTIVE_WINDOW").split("#")[-1])
+    return m.group(0) if m else None
