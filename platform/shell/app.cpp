@@ -452,12 +452,26 @@ std::expected<std::shared_ptr<Window>, std::string> App::create_window(WindowAtt
                        auto* w = static_cast<Window*>(data);
                        w->window_ = nullptr;
                        w->webview_ = nullptr;
+                       // Handlers may hold the window; dropping them ends that cycle.
+                       w->event_handlers_.clear();
                        w->app_.forget_window(w);
                      }),
                      window.get());
     g_signal_connect(gtk, "configure-event",
                      G_CALLBACK(+[](GtkWidget*, GdkEventConfigure* e, gpointer data) -> gboolean {
                        static_cast<Window*>(data)->size_confirmed(e->width, e->height);
+                       return FALSE;
+                     }),
+                     window.get());
+    g_signal_connect(gtk, "focus-in-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                       static_cast<Window*>(data)->notify(WindowEvent::Focused);
+                       return FALSE;
+                     }),
+                     window.get());
+    g_signal_connect(gtk, "focus-out-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                       static_cast<Window*>(data)->notify(WindowEvent::Unfocused);
                        return FALSE;
                      }),
                      window.get());

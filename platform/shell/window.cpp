@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <tuple>
 
 #include "runtime/runtime.h"
@@ -164,6 +166,54 @@ std::expected<void, std::string> Window::set_title(const std::string& title) {
 
 std::expected<void, std::string> Window::navigate(const std::string& address) {
   return on_main([&] { webkit_web_view_load_uri(webview_, address.c_str()); });
+}
+
+std::expected<void, std::string> Window::clear_website_data() {
+  struct Clearing {
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::optional<std::expected<void, std::string>> outcome;
+  };
+  auto clearing = std::make_shared<Clearing>();
+  auto begun = on_main([&] {
+    WebKitWebsiteDataManager* manager = webkit_web_view_get_website_data_manager(webview_);
+    webkit_website_data_manager_clear(
+        manager, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<std::shared_ptr<Clearing>> owner(static_cast<std::shared_ptr<Clearing>*>(data));
+          GError* error = nullptr;
+          std::expected<void, std::string> outcome;
+          if (!webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result,
+                                                        &error)) {
+            outcome = std::unexpected(error ? std::string(error->message) : "clearing failed");
+            g_clear_error(&error);
+          }
+          std::lock_guard lock((*owner)->mutex);
+          (*owner)->outcome = std::move(outcome);
+          (*owner)->finished.notify_all();
+        },
+        new std::shared_ptr<Clearing>(clearing));
+  });
+  if (!begun) return begun;
+  if (rt::on_main_thread()) {
+    // The answer comes through the main loop; on the main thread it is run
+    // here until then (a few milliseconds), as a modal dialog would.
+    while (!clearing->outcome) g_main_context_iteration(nullptr, TRUE);
+    return *clearing->outcome;
+  }
+  std::unique_lock lock(clearing->mutex);
+  clearing->finished.wait(lock, [&] { return clearing->outcome.has_value(); });
+  return *clearing->outcome;
+}
+
+void Window::on_event(WindowEventHandler handler) {
+  rt::run_on_main([&] { event_handlers_.push_back(std::move(handler)); });
+}
+
+void Window::notify(WindowEvent event) {
+  // A handler may add another; iterate over the ones there now.
+  const auto handlers = event_handlers_;
+  for (const auto& handler : handlers) handler(event);
 }
 
 std::expected<void, std::string> Window::close() {

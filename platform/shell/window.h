@@ -19,6 +19,10 @@ namespace shell {
 
 class App;
 
+// What a window's native event handlers hear.
+enum class WindowEvent { Focused, Unfocused };
+using WindowEventHandler = std::function<void(WindowEvent)>;
+
 // Either an absolute address loaded as it is, or a path of the app's own pages.
 struct WebviewUrl {
   enum class Kind { External, App } kind = Kind::App;
@@ -74,6 +78,13 @@ class Window : public std::enable_shared_from_this<Window> {
   std::expected<void, std::string> set_decorations(bool on);
   std::expected<void, std::string> set_title(const std::string& title);
   std::expected<void, std::string> navigate(const std::string& address);
+  // Removes every kind of website data the webview keeps (cookies, storage,
+  // caches) and waits until that is done.
+  std::expected<void, std::string> clear_website_data();
+
+  // Adds a handler of the window's native events; it runs on the main thread
+  // for as long as the window lives.
+  void on_event(WindowEventHandler handler);
   std::expected<void, std::string> close();
 
   // Evaluates a script in the page; a failure (the page is gone) is dropped.
@@ -90,6 +101,7 @@ class Window : public std::enable_shared_from_this<Window> {
   std::expected<void, std::string> on_main(const std::function<void()>& f);
   // From the window's configure events: the window manager applied this size.
   void size_confirmed(int width, int height);
+  void notify(WindowEvent event);
 
   App& app_;
   std::string label_;
@@ -102,6 +114,7 @@ class Window : public std::enable_shared_from_this<Window> {
   std::optional<std::pair<int, int>> requested_size_;
   // The minimum size of the window's geometry hints, which GTK holds every size to.
   std::pair<int, int> min_size_{0, 0};
+  std::vector<WindowEventHandler> event_handlers_;  // main thread only
 };
 
 }  // namespace shell

@@ -1,7 +1,7 @@
 #include "src/main/own_page.h"
 
 #include "shell/window.h"
-#include "src/main/startup.h"
+#include "src/main/panel_url.h"
 #include "url/url.h"
 
 namespace lumvo {

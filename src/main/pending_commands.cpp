@@ -23,16 +23,4 @@ CommandResult lumvo_update_install(shell::App&, UpdateSlot&) {
   return not_implemented("lumvo_update_install");
 }
 
-CommandResult lumvo_signin_state(shell::Window&) { return not_implemented("lumvo_signin_state"); }
-CommandResult lumvo_signin_mint(shell::Window&, const std::string&) {
-  return not_implemented("lumvo_signin_mint");
-}
-CommandResult lumvo_signin_share(shell::Window&, const std::string&) {
-  return not_implemented("lumvo_signin_share");
-}
-CommandResult lumvo_signin_forget() { return not_implemented("lumvo_signin_forget"); }
-CommandResult lumvo_signin_forget_here(shell::Window&) {
-  return not_implemented("lumvo_signin_forget_here");
-}
-
 }  // namespace lumvo

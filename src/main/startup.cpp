@@ -19,9 +19,6 @@
 
 namespace lumvo {
 
-const std::string DEFAULT_PANEL_URL =
-    "https://" + std::string(product::PLATFORM_HOST) + "/app/vantle?standalone=1&sv=1.0.0.13";
-
 namespace {
 
 [[noreturn]] void fail_startup(const std::string& message) {

@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "src/main/env.h"
+#include "src/main/panel_url.h"
 
 namespace lumvo {
-
-// The built-in start address: the platform's web origin, then the panel's path.
-extern const std::string DEFAULT_PANEL_URL;
 
 inline constexpr std::string_view TITLE_EN = "Vantle";
 

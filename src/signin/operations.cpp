@@ -1,0 +1,1 @@
+#include "src/signin/operations.h"

@@ -1,0 +1,1 @@
+#include "src/signin/signout_watch.h"
