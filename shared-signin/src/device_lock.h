@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "shared-signin/src/unique_fd.h"
+
 namespace lumvo::signin {
 
 inline constexpr std::string_view LOCK_FILE_NAME = "device.lock";
@@ -19,6 +21,9 @@ inline constexpr std::chrono::milliseconds LOCK_TIMEOUT{3000};
 struct DeviceLock {
   std::filesystem::path path;
   bool held = false;
+  // The lock file this holder created, kept open so that its inode cannot pass to another
+  // file meanwhile: release compares it with what the name holds then, and removes only this.
+  UniqueFd file;
 };
 
 struct LockError {
@@ -33,7 +38,8 @@ struct LockError {
 std::expected<DeviceLock, LockError> acquire_device_lock(const std::filesystem::path& dir,
                                                          std::chrono::milliseconds limit);
 
-// Removes the lock file when `lock.held`, ignoring failures, and clears `held`.
+// Removes the lock file when `lock.held` and the name still holds this holder's own file,
+// ignoring failures, and clears `held`. Never waits for another process.
 void release_device_lock(DeviceLock& lock);
 
 }  // namespace lumvo::signin

@@ -1,14 +1,17 @@
 // The device lock on a real file system, with real child processes where processes meet.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +43,14 @@ void age_file(const fs::path& path, std::chrono::seconds age) {
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
+// A lock file of some other holder, last modified `age` ago.
+fs::path plant_lock_file(const fs::path& dir, std::chrono::seconds age) {
+  const fs::path file = dir / "device.lock";
+  write_file(file, "1\n");
+  age_file(file, age);
+  return file;
+}
+
 ino_t inode_of(const fs::path& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
@@ -69,9 +80,7 @@ TEST(DeviceLock, TakesAFreshLockAndReleaseRemovesIt) {
 // on until the limit.
 TEST(DeviceLock, WaitsOnAFreshLockUntilTheLimit) {
   TempDir tmp;
-  const fs::path file = tmp.path() / "device.lock";
-  write_file(file, "1\n");
-  age_file(file, std::chrono::seconds(16));
+  const fs::path file = plant_lock_file(tmp.path(), std::chrono::seconds(16));
   const ino_t before = inode_of(file);
 
   const auto start = Clock::now();
@@ -88,9 +97,7 @@ TEST(DeviceLock, WaitsOnAFreshLockUntilTheLimit) {
 // old by the wall clock, about a second later.
 TEST(DeviceLock, TakesANineteenSecondLockOnlyOnceItPassesTwentySeconds) {
   TempDir tmp;
-  const fs::path file = tmp.path() / "device.lock";
-  write_file(file, "1\n");
-  age_file(file, std::chrono::seconds(19));
+  plant_lock_file(tmp.path(), std::chrono::seconds(19));
 
   const auto start = Clock::now();
   auto lock = acquire_device_lock(tmp.path(), LOCK_TIMEOUT);
@@ -103,9 +110,7 @@ TEST(DeviceLock, TakesANineteenSecondLockOnlyOnceItPassesTwentySeconds) {
 
 TEST(DeviceLock, RemovesALockTwentyOneSecondsOldAndTakesItAtOnce) {
   TempDir tmp;
-  const fs::path file = tmp.path() / "device.lock";
-  write_file(file, "1\n");
-  age_file(file, std::chrono::seconds(21));
+  const fs::path file = plant_lock_file(tmp.path(), std::chrono::seconds(21));
 
   const auto start = Clock::now();
   auto lock = acquire_device_lock(tmp.path(), LOCK_TIMEOUT);
@@ -117,9 +122,7 @@ TEST(DeviceLock, RemovesALockTwentyOneSecondsOldAndTakesItAtOnce) {
 
 TEST(DeviceLock, WaitsOnALockFromTheFuture) {
   TempDir tmp;
-  const fs::path file = tmp.path() / "device.lock";
-  write_file(file, "1\n");
-  age_file(file, std::chrono::seconds(-60));
+  plant_lock_file(tmp.path(), std::chrono::seconds(-60));
   auto lock = acquire_device_lock(tmp.path(), std::chrono::milliseconds(200));
   ASSERT_FALSE(lock);
   EXPECT_EQ(lock.error().kind, LockError::Kind::Timeout);
@@ -248,6 +251,122 @@ class Workers {
   std::vector<pid_t> pids_;
 };
 
+// Whether some other open file holds flock() on `dir` just now.
+bool dir_lock_taken_elsewhere(const fs::path& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return taken;
+}
+
+// A peer process that holds the advisory lock on the sign-in directory, the way a shell frozen
+// in the middle of breaking a stale lock would, until it is stopped (or 6 s have passed).
+class DirLockPeer {
+ public:
+  explicit DirLockPeer(const fs::path& dir) : workers_(true) {
+    workers_.spawn({"hold-dir", dir.string()});
+    const auto start = Clock::now();
+    while (!dir_lock_taken_elsewhere(dir) && seconds_since(start) < 5.0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(dir_lock_taken_elsewhere(dir)) << "the peer never took the directory lock";
+  }
+  ~DirLockPeer() { stop(); }
+
+  void stop() {
+    for (int code : workers_.wait_all()) EXPECT_EQ(code, 0) << "hold-dir peer";
+  }
+
+ private:
+  Workers workers_;
+};
+
+// While another process holds the directory lock, a stale file cannot be broken: the waiter
+// gives up at its limit rather than at the other's pleasure, and leaves the file alone.
+TEST(DeviceLock, AStaleLockWaitsForTheDirectoryLockOnlyUntilTheLimit) {
+  TempDir tmp;
+  const fs::path file = plant_lock_file(tmp.path(), std::chrono::seconds(30));
+  const ino_t stale = inode_of(file);
+
+  DirLockPeer peer(tmp.path());
+  const auto start = Clock::now();
+  auto lock = acquire_device_lock(tmp.path(), std::chrono::milliseconds(500));
+  const double waited = seconds_since(start);
+  ASSERT_FALSE(lock);
+  EXPECT_EQ(lock.error().kind, LockError::Kind::Timeout);
+  EXPECT_GE(waited, 0.5);
+  EXPECT_LT(waited, 2.0);  // the peer holds on for 6 s
+  EXPECT_EQ(inode_of(file), stale);
+  EXPECT_EQ(read_file(file), "1\n");
+
+  peer.stop();
+  lock = acquire_device_lock(tmp.path(), std::chrono::milliseconds(500));
+  ASSERT_TRUE(lock) << lock.error().message;
+  EXPECT_EQ(read_file(file), std::to_string(::getpid()) + "\n");
+  release_device_lock(*lock);
+}
+
+// A release never waits for the directory lock, and removes only this holder's own file: not
+// the fresh file of a holder that broke it as stale, and without the directory lock not one
+// old enough that a breaker may be about to judge it stale.
+TEST(DeviceLock, ReleaseRemovesOnlyItsOwnFileAndNeverWaitsForTheDirectoryLock) {
+  enum class Before { Aged, BrokenByAnother };
+  enum class DirLock { Free, HeldByAPeer };
+  enum class File { Removed, Kept };
+  struct Case {
+    const char* name;
+    Before before;
+    std::chrono::seconds age;
+    DirLock dir_lock;
+    File file;
+  };
+  const Case cases[] = {
+      {"own fresh file, directory lock held", Before::Aged, std::chrono::seconds(0),
+       DirLock::HeldByAPeer, File::Removed},
+      {"own file 15 s old, directory lock free", Before::Aged, std::chrono::seconds(15),
+       DirLock::Free, File::Removed},
+      {"own file 15 s old, directory lock held", Before::Aged, std::chrono::seconds(15),
+       DirLock::HeldByAPeer, File::Kept},
+      {"broken by another holder, directory lock free", Before::BrokenByAnother,
+       std::chrono::seconds(30), DirLock::Free, File::Kept},
+      {"broken by another holder, directory lock held", Before::BrokenByAnother,
+       std::chrono::seconds(30), DirLock::HeldByAPeer, File::Kept},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    const fs::path file = tmp.path() / "device.lock";
+    auto lock = acquire_device_lock(tmp.path(), LOCK_TIMEOUT);
+    ASSERT_TRUE(lock) << lock.error().message;
+    age_file(file, c.age);
+    std::optional<DeviceLock> other;
+    if (c.before == Before::BrokenByAnother) {
+      auto taken = acquire_device_lock(tmp.path(), std::chrono::milliseconds(200));
+      ASSERT_TRUE(taken) << taken.error().message;
+      other = *std::move(taken);
+    }
+    const ino_t there = inode_of(file);
+
+    std::optional<DirLockPeer> peer;
+    if (c.dir_lock == DirLock::HeldByAPeer) peer.emplace(tmp.path());
+    const auto start = Clock::now();
+    release_device_lock(*lock);
+    EXPECT_LT(seconds_since(start), 1.0);
+    EXPECT_FALSE(lock->held);
+    if (c.file == File::Removed) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+    } else {
+      EXPECT_EQ(inode_of(file), there);
+    }
+    peer.reset();
+    if (other) {
+      release_device_lock(*other);
+      EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+    }
+  }
+}
+
 TEST(DeviceLock, ManyProcessesLoseNoIncrement) {
   constexpr int PROCESSES = 16;
   constexpr int ROUNDS = 50;
@@ -274,8 +393,7 @@ TEST(DeviceLock, WaitersAroundOneStaleFileHoldTheLockOneAtATime) {
   const fs::path dir = tmp.path() / "signin";
   fs::create_directory(dir);
   for (int round = 0; round < ROUNDS && !HasFailure(); ++round) {
-    write_file(dir / "device.lock", "1\n");
-    age_file(dir / "device.lock", std::chrono::seconds(30));
+    plant_lock_file(dir, std::chrono::seconds(30));
     Workers workers(true);
     for (int i = 0; i < PROCESSES; ++i) workers.spawn({"occupy", dir.string()});
     // Let every child reach its read of the gate before it opens.

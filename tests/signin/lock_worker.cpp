@@ -3,7 +3,12 @@
 //   signin_lock_worker occupy DIR           wait for end of input, try to take the lock once
 //                                           within 300 ms (2 if not) and hold it 50 ms; 3 if
 //                                           another holder is inside at the same time
+//   signin_lock_worker hold-dir DIR          hold flock() on DIR until end of input, or for
+//                                           at most 6 s, as a shell frozen while it breaks a
+//                                           stale lock would
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -55,12 +60,27 @@ int occupy(const std::filesystem::path& dir) {
   return 0;
 }
 
+int hold_dir(const std::filesystem::path& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 2;
+  // Bounded, so that a lock that still waits for the directory shows up as a slow test
+  // rather than a hung one.
+  pollfd in{0, POLLIN, 0};
+  char c;
+  while (::poll(&in, 1, 6000) > 0 && ::read(0, &c, 1) > 0) {
+  }
+  ::close(fd);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "count" && argc == 5) return count(argv[2], argv[3], std::atoi(argv[4]));
   if (mode == "occupy" && argc == 3) return occupy(argv[2]);
-  std::fprintf(stderr, "usage: signin_lock_worker count DIR COUNTER N | occupy DIR\n");
+  if (mode == "hold-dir" && argc == 3) return hold_dir(argv[2]);
+  std::fprintf(stderr,
+               "usage: signin_lock_worker count DIR COUNTER N | occupy DIR | hold-dir DIR\n");
   return 64;
 }
