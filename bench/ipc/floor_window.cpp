@@ -10,12 +10,23 @@
 //   bench://localhost/eval/N    null, after handing such a string to the page's
 //                               window.__benchDeliver by evaluating a script (the way a native
 //                               side delivers an event)
+//
+// The update benchmark (bench/update/update.py) uses it as the floor of a streamed download: the
+// least a shell must do with each base64 chunk.
+//
+//   bench://localhost/write/begin   empties $TMPDIR/bench-update-floor.bin; null
+//   bench://localhost/write/chunk   reads the body (base64 text), decodes it with the program's
+//                                   own decoder and appends it to that file; the byte count so far
+#include <fcntl.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <string_view>
+
+#include "src/main/base64.h"
 
 namespace {
 
@@ -46,10 +57,64 @@ const std::string& delivery_script(std::size_t size) {
   return it->second;
 }
 
+// The whole body of a request, read in large steps.
+std::string body_of(WebKitURISchemeRequest* request) {
+  std::string text;
+  if (GInputStream* in = webkit_uri_scheme_request_get_http_body(request)) {
+    constexpr gsize STEP = 1 << 20;
+    for (;;) {
+      const std::size_t at = text.size();
+      text.resize(at + STEP);
+      const gssize n = g_input_stream_read(in, text.data() + at, STEP, nullptr, nullptr);
+      text.resize(at + (n > 0 ? static_cast<std::size_t>(n) : 0));
+      if (n <= 0) break;
+    }
+    g_object_unref(in);
+  }
+  return text;
+}
+
+// A download as a shell keeps it at least: a file that each chunk is appended to, and a count.
+struct Download {
+  int fd = -1;
+  unsigned long long received = 0;
+};
+Download download;
+
+// A new reply of the step, or none when it failed.
+GBytes* write_step(std::string_view step, WebKitURISchemeRequest* request) {
+  if (step == "begin") {
+    if (download.fd >= 0) close(download.fd);
+    const char* tmp = g_get_tmp_dir();
+    const std::string file = std::string(tmp) + "/bench-update-floor.bin";
+    download.fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+    download.received = 0;
+    return download.fd < 0 ? nullptr : g_bytes_new("null", 4);
+  }
+  auto bytes = lumvo::decode_base64(body_of(request));
+  if (!bytes || download.fd < 0 ||
+      write(download.fd, bytes->data(), bytes->size()) != static_cast<ssize_t>(bytes->size())) {
+    return nullptr;
+  }
+  download.received += bytes->size();
+  const std::string count = std::to_string(download.received);
+  return g_bytes_new(count.data(), count.size());
+}
+
 void answer(WebKitURISchemeRequest* request, gpointer) {
   std::string_view path = webkit_uri_scheme_request_get_path(request);
   GBytes* body = nullptr;
-  if (path.starts_with("/eval/")) {
+  bool owned = false;
+  if (path.starts_with("/write/")) {
+    body = write_step(path.substr(7), request);
+    owned = true;
+    if (!body) {
+      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "write failed");
+      webkit_uri_scheme_request_finish_error(request, error);
+      g_error_free(error);
+      return;
+    }
+  } else if (path.starts_with("/eval/")) {
     const std::string& script =
         delivery_script(std::strtoull(std::string(path.substr(6)).c_str(), nullptr, 10));
     webkit_web_view_evaluate_javascript(webkit_uri_scheme_request_get_web_view(request),
@@ -86,6 +151,7 @@ void answer(WebKitURISchemeRequest* request, gpointer) {
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
+  if (owned) g_bytes_unref(body);
 }
 
 }  // namespace

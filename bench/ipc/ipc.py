@@ -18,19 +18,13 @@ floor (?mode=floor, bench_ipc_floor) through fetch to a custom scheme that answe
 reading the request (and for emit evaluates a prebuilt script first). Each launch is a fresh session; launches of the two alternate, and the
 figures are medians over every round of every launch.
 """
-import argparse
 import os
 import statistics
 import sys
-import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-from harness import constants as C  # noqa: E402
-from harness.program import Program  # noqa: E402
-from harness.session import Session  # noqa: E402
-from harness.standin import Standin, wait_for  # noqa: E402
+sys.path.insert(0, os.path.dirname(HERE))
+from page_bench import Standin, alternate, arguments, parse, run_page  # noqa: E402
 
 PAGE_PATH = "/__bench/ipc.html"
 RUN_TIMEOUT = 600.0
@@ -39,35 +33,10 @@ MIB = 1 << 20
 NO_LARGE_REPLY = "the page made no image to read back (see the page's report)"
 
 
-def serve_page(standin):
-    with open(os.path.join(HERE, "ipc_bench.html"), encoding="utf-8") as f:
-        page = f.read()
-    standin.config(PAGE_PATH, status=200, body=page, content_type="text/html; charset=utf-8")
-
-
-def page_url(mode, args):
-    query = urllib.parse.urlencode({"mode": mode, "rounds": args.rounds,
-                                    "sequential": args.sequential, "batches": args.batches})
-    return f"{C.PLATFORM_ORIGIN}{PAGE_PATH}?{query}"
-
-
 def run_once(binary, mode, args, standin):
-    with Session(wm=True) as session:
-        standin.reset()
-        serve_page(standin)
-        program = Program(binary, session, [page_url(mode, args)], name=f"ipc-{mode}").start()
-        try:
-            def done():
-                if not program.running():
-                    raise RuntimeError(f"{binary} ended early:\n{program.log()}")
-                return [r for r in standin.reports() if r["name"] in ("ipc-bench",
-                                                                      "ipc-bench-error")]
-            found = wait_for(done, RUN_TIMEOUT, f"the benchmark page in {mode} mode")[0]
-        finally:
-            program.stop()
-    if found["name"] == "ipc-bench-error":
-        raise RuntimeError(f"the page in {mode} mode failed: {found['value']}\n{program.log()}")
-    return found["value"]
+    return run_page(binary, standin, os.path.join(HERE, "ipc_bench.html"), PAGE_PATH, "ipc-bench",
+                    {"mode": mode, "rounds": args.rounds, "sequential": args.sequential,
+                     "batches": args.batches}, RUN_TIMEOUT)
 
 
 def merged(results):
@@ -144,29 +113,18 @@ def report(shell, floor, fallbacks, args, load):
 
 
 def main(argv):
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--program", required=True, help="the lumvo-vantle binary")
-    ap.add_argument("--floor", required=True, help="the bench_ipc_floor binary")
-    ap.add_argument("--launches", type=int, default=4)
-    ap.add_argument("--rounds", type=int, default=5)
+    ap = arguments(__doc__, launches=4, rounds=5)
     ap.add_argument("--sequential", type=int, default=1000, help="calls per round")
     ap.add_argument("--batches", type=int, default=50, help="batches of 32 per round")
-    args = ap.parse_args(argv)
-    if os.environ.get(C.ENV_INSIDE) != "1":
-        sys.exit("ipc.py runs inside the sandbox: tests/e2e/sandbox -- " + " ".join(sys.argv))
-    for path in (args.program, args.floor):
-        if not os.access(path, os.X_OK):
-            sys.exit(f"{path} is not an executable file (build it first, see bench/README.md)")
+    args = parse(ap, argv)
     standin = Standin()
     load_before = os.getloadavg()[0]
     results = {"shell": [], "floor": []}
-    for launch in range(args.launches):
-        order = [("shell", args.program), ("floor", args.floor)]
-        for mode, binary in order if launch % 2 == 0 else reversed(order):
-            value = run_once(binary, mode, args, standin)
-            results[mode].append(value)
-            seq = statistics.median(value["sequential_per_s"])
-            print(f"launch {launch + 1} {mode:<5} sequential {seq:,.0f} calls/s", flush=True)
+    for launch, mode, binary in alternate(args.launches, args.program, args.floor):
+        value = run_once(binary, mode, args, standin)
+        results[mode].append(value)
+        seq = statistics.median(value["sequential_per_s"])
+        print(f"launch {launch + 1} {mode:<5} sequential {seq:,.0f} calls/s", flush=True)
     fallbacks = sum(r.get("fallbacks", 0) for r in results["shell"])
     report(merged(results["shell"]), merged(results["floor"]), fallbacks, args,
            (load_before, os.getloadavg()[0]))

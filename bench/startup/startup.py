@@ -2,12 +2,16 @@
 """Start-up benchmark: cold start to the panel page's load event, and memory once it has loaded.
 
     startup.py --program BUILD/src/main/lumvo-vantle --minimal BUILD/bench/startup/bench_minimal_window
-               [--runs 7] [--settle 1.0] [--trace]
+               [--runs 7] [--settle 1.0] [--only vantle,vantle-record,...] [--trace]
 
 Runs inside the end-to-end sandbox (tests/e2e/sandbox -- ...; bench/run does that). Four
 contenders load the stand-in's panel page, in interleaved rounds, each run in a fresh session
 (new HOME and XDG folders, Xvfb, openbox, session bus):
   lumvo-vantle    the program, with no argument (its built-in start address is that page);
+  lumvo-vantle with a stored record
+                  the same, with a shared sign-in record stored in the run's keyring first, so
+                  that the start-up hand-off runs (lock, refresh, ticket against the stand-in)
+                  and the window's first load is the hand-off address that redirects to the page;
   minimal window  bench_minimal_window: a WebKitGTK window that loads the page and does nothing else;
   MiniBrowser     WebKitGTK's own browser;
   Chromium --app  Debian's Chromium, trusting the test CA through an NSS database in its HOME.
@@ -45,6 +49,7 @@ from harness import constants as C  # noqa: E402
 from harness import x11  # noqa: E402
 from harness.program import Program, process_table  # noqa: E402
 from harness.session import Session, processes_with  # noqa: E402
+from harness.signin import SESSION, store_record  # noqa: E402
 from harness.standin import Standin, wait_for  # noqa: E402
 
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
@@ -76,10 +81,11 @@ class JsonLines:
 
 
 class Contender:
-    def __init__(self, key, label, available, argv, env=None, prepare=None):
+    def __init__(self, key, label, available, argv, env=None, prepare=None, verify=None):
         self.key, self.label = key, label
         self.available = available  # None, or the reason it cannot run
         self.argv, self.env, self.prepare = argv, env or {}, prepare
+        self.verify = verify  # verify(requests of the run): raises when the run missed its point
 
 
 def chromium_prepare(session, contender_env):
@@ -90,6 +96,17 @@ def chromium_prepare(session, contender_env):
                                     capture_output=True, env=session.env)
     run("-N", "--empty-password")
     run("-A", "-t", "C,,", "-n", CA_NICKNAME, "-i", os.environ[C.ENV_CA])
+
+
+def store_signin_record(session, contender_env):
+    """A shared sign-in record in the run's keyring, as a signed-in shell leaves it. The stand-in
+    renews any refresh token it has not revoked, so a made-up one serves."""
+    store_record(session.env, "rt_bench_" + secrets.token_urlsafe(24))
+
+
+def handoff_ran(requests):
+    if not any(r.get("path") == SESSION for r in requests):
+        raise RuntimeError("the start-up hand-off did not run: no request for " + SESSION)
 
 
 def chromium_argv(session):
@@ -112,6 +129,9 @@ def contenders(args):
     return [
         Contender("vantle", "lumvo-vantle", missing(args.program, "build target lumvo-vantle"),
                   lambda s: [args.program]),
+        Contender("vantle-record", "lumvo-vantle with a stored record",
+                  missing(args.program, "build target lumvo-vantle"), lambda s: [args.program],
+                  prepare=store_signin_record, verify=handoff_ran),
         Contender("minimal", "minimal window", missing(args.minimal,
                                                        "build target bench_minimal_window"),
                   lambda s: [args.minimal, url]),
@@ -215,6 +235,8 @@ def run_once(contender, args, standin):
             load = wait_for(loaded, LOAD_TIMEOUT, f"{contender.label} to load the panel page")
             first_script = next(r for r in reports.entries if r.get("name") == "panel")
             nav = next(r for r in requests.poll() if r.get("path") == C.PANEL_PATH)
+            if contender.verify:
+                contender.verify(requests.entries)
             time.sleep(args.settle)
             procs = processes_of(program.pid, mark)
             pss = {p: pss_kib(p) for p in procs}
@@ -341,6 +363,11 @@ def report(results, skipped, args):
   PSS: summed over the processes; PSS alone: their resident pages counted once (the PSS sum
   they would have with nothing else running; PSS falls while other programs share the pages).
   The floor is the minimal window.""")
+    if "vantle" in med and "vantle-record" in med:
+        plain, signed = med["vantle"], med["vantle-record"]
+        print(f"  start-up hand-off (lumvo-vantle with a stored record − lumvo-vantle): "
+              f"{ms(signed['start'] - plain['start'])} to the load event, "
+              f"{ms(signed['nav'] - plain['nav'])} to the page request")
     print("  target: lumvo-vantle start and memory each at most 1.05 × the minimal window")
     if "vantle" in med and floor:
         ok = lambda r: "met" if r <= 1.05 else "NOT met"  # noqa: E731
@@ -351,7 +378,7 @@ def report(results, skipped, args):
     for key, samples in results.items():
         runs = ", ".join(f"{s['start'] * 1000:.0f}/{s['pss'] / 1024:.0f}/{s['alone'] / 1024:.0f}"
                          for s in samples)
-        print(f"  {LABELS[key]:<15} {runs}")
+        print(f"  {LABELS[key]:<{LABEL_WIDTH[0]}} {runs}")
     print("\nBy process name, medians of PSS alone and of CPU time used until the sample:")
     for key, samples in results.items():
         comms = sorted({c for s in samples for c in s["by_comm"]})
@@ -362,10 +389,11 @@ def report(results, skipped, args):
             parts.append(f"{c} {mib(pss)} {cpu:.0f} ms CPU")
         window = samples[0]["window"]
         size = f"{window[0]}x{window[1]}" if window else "?"
-        print(f"  {LABELS[key]:<15} window {size}; " + "; ".join(parts))
+        print(f"  {LABELS[key]:<{LABEL_WIDTH[0]}} window {size}; " + "; ".join(parts))
 
 
 LABELS = {}
+LABEL_WIDTH = [15]  # of the longest label that runs
 
 
 def main(argv):
@@ -387,6 +415,7 @@ def main(argv):
         keep = set(args.only.split(","))
         all_contenders = [c for c in all_contenders if c.key in keep]
     LABELS.update({c.key: c.label for c in all_contenders})
+    LABEL_WIDTH[0] = max(len(label) for label in LABELS.values())
     skipped = {c.key: c.available for c in all_contenders if c.available}
     active = [c for c in all_contenders if not c.available]
     results = {c.key: [] for c in active}
@@ -396,7 +425,7 @@ def main(argv):
             sample = run_once(c, args, standin)
             if round_no >= args.warmup:
                 results[c.key].append(sample)
-            print(f"round {round_no + 1 - args.warmup:>2} {c.label:<15} "
+            print(f"round {round_no + 1 - args.warmup:>2} {c.label:<{LABEL_WIDTH[0]}} "
                   f"{ms(sample['start']):>8} {mib(sample['pss']):>10}"
                   f"{'  (warm-up)' if round_no < args.warmup else ''}", flush=True)
     report(results, skipped, args)

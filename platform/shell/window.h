@@ -59,7 +59,8 @@ class Window : public std::enable_shared_from_this<Window> {
 
   // Hands the native webview to `f` on the main thread; fails when the window is gone.
   std::expected<void, std::string> with_webview(const std::function<void(WebKitWebView*)>& f);
-  // The webview's current address; none before the first load commits or after close.
+  // The webview's current address (the one being loaded, once a load has
+  // started); none before the first load or after the window is gone.
   std::optional<std::string> current_address();
 
   std::expected<void, std::string> show();

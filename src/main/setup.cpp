@@ -8,10 +8,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "shared-signin/src/signin_dir.h"
 #include "shell/app.h"
 #include "src/main/bridge_script.h"
 #include "src/main/js_quote.h"
 #include "src/main/update_slot.h"
+#include "src/signin/operations.h"
+#include "src/signin/signout_watch.h"
 #include "url/url.h"
 
 namespace lumvo {
@@ -98,8 +101,20 @@ void install_permission_filter(std::optional<std::string> allowed_host, WebKitWe
 std::expected<void, std::string> setup_app(shell::App& app, StartupParams params) {
   app.manage(std::make_shared<UpdateSlot>());
 
-  // The start-up hand-off of the shared sign-in may replace this address.
+  // The hand-off address is only ever the first load: the init script, the
+  // permission policy and the watch keep the start address.
   std::string first_address = params.start_url;
+  if (signin::shared_signin_enabled()) {
+    const signin::SigninContext ctx = signin::make_signin_context(signin::signin_dir());
+    // Taken before the hand-off waits for the lock, so that a sign-out raised
+    // meanwhile is still newer than what this shell starts from.
+    signin::mark_current_signout_seen(ctx.dir);
+    if (auto handoff = signin::start_signin_handoff(ctx, params.start_url)) {
+      first_address = *std::move(handoff);
+    }
+  } else {
+    signin::log_signin("start: off");
+  }
 
   shell::WindowAttributes main;
   main.label = "main";
@@ -132,6 +147,7 @@ std::expected<void, std::string> setup_app(shell::App& app, StartupParams params
       install_permission_filter(std::move(allowed_host), view);
     });
   }
+  if (signin::shared_signin_enabled()) signin::install_signout_watch(*window, params.start_url);
   return {};
 }
 

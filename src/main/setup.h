@@ -1,5 +1,6 @@
-// The application's one-time setup step: the update slot, the main window with
-// its initialization script, and the webview's permission-request policy.
+// The application's one-time setup step: the update slot, the shared sign-in's
+// start-up hand-off, the main window with its initialization script, the
+// webview's permission-request policy, and the signed-out-elsewhere watch.
 #pragma once
 
 #include <expected>

@@ -14,6 +14,7 @@
 #include "shared-signin/src/locale.h"
 #include "shell/app.h"
 #include "src/main/dispatcher.h"
+#include "src/main/headless_modes.h"
 #include "src/main/setup.h"
 #include "url/url.h"
 
@@ -120,6 +121,7 @@ void set_env_default_one(const char* name) {
 
 void shell_main(int argc, char** argv) {
   std::vector<std::string> args = collect_arguments(argc, argv);
+  run_headless_modes(args);  // ends the process when a headless flag is given
 
   // Written while this is the only thread, before the webview library starts.
   for (const char* name : {"WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_DISABLE_COMPOSITING_MODE"}) {

@@ -37,7 +37,8 @@ struct SigninFailure {
 enum class StartOutcome { NoRecord, Refused, Offline, Busy, NoVault };
 std::string_view start_outcome_text(StartOutcome outcome);
 
-// "[lumvo-signin] " + message on standard error. Never a token, ticket or key.
+// "[lumvo-signin] " + message + a line feed on standard error, in one write so that lines of
+// concurrent operations do not interleave. Never a token, ticket or key.
 void log_signin(std::string_view message);
 
 // True, or the failure's text. Each logs its outcome.

@@ -38,6 +38,15 @@ class Standin:
     def sso(self, **update):
         return self.call("POST", "/sso", update) if update else self.call("GET", "/sso")
 
+    def issue(self, kind):
+        """A fresh "access" or "refresh" token or "ticket", listed by sso() like the API's own."""
+        return self.sso(issue=kind)["issued"]
+
+    def issued(self):
+        """Every ticket and token handed out so far (by the API's answers or by issue())."""
+        state = self.sso()
+        return [*state["tickets"], *state["access_tokens"], *state["refresh_tokens"]]
+
     def requests(self, path=None, host=None):
         return [r for r in self.call("GET", "/requests")
                 if (path is None or r["path"] == path) and (host is None or r["host"] == host)]

@@ -13,8 +13,11 @@ host 127.0.0.1:
   GET  /__control/sso               issued tickets, tokens and revoked refresh tokens
   POST /__control/config            {"path": P, "status"?, "body"?, "content_type"?, "headers"?,
                                      "delay"?, "stall"?, "never"?, "times"?}  (or a list of them);
+                                    "headers" alone: the default answer with those headers added;
                                     {"path": P, "clear": true} drops the switch of P
-  POST /__control/sso               {"user_id"?: text} state of the default answers
+  POST /__control/sso               {"user_id"?: text} state of the default answers;
+                                    {"issue": "access"|"refresh"|"ticket"} hands out one more
+                                    value of that kind, listed like the ones the API issues
   POST /__control/reset             drops switches, logs, reports and sign-in state
 TLS sockets are wrapped with do_handshake_on_connect=False and shaken hands with in the handler
 thread, so an idle client cannot block the accept loop.
@@ -108,6 +111,16 @@ def load_text(path):
         return f.read()
 
 
+def new_value(kind):
+    """A fresh ticket (36 characters of base64 that may hold + / =) or token of the given kind."""
+    if kind == "ticket":
+        return base64.b64encode(secrets.token_bytes(25)).decode()
+    return {"access": "at_", "refresh": "rt_"}[kind] + secrets.token_urlsafe(24)
+
+
+ISSUED_LISTS = {"access": "access_tokens", "refresh": "refresh_tokens", "ticket": "tickets"}
+
+
 PAGE_HEAD = '<!DOCTYPE html>\n<html>\n<head>\n<meta charset="utf-8">\n<script>\n'
 
 
@@ -120,6 +133,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "LumvoStandin/1"
     sys_version = ""
+    extra_headers = {}  # of a headers-only switch; replaced (never changed) per request
 
     # --- connection set-up -------------------------------------------------------------------
     def setup(self):
@@ -178,7 +192,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_response(status)
         if content_type:
             self.send_header("Content-Type", content_type)
-        for k, v in (headers or {}).items():
+        for k, v in {**(headers or {}), **self.extra_headers}.items():
             self.send_header(k, v)
         self.send_header("Content-Length", str(len(body)))
         self.send_header("Cache-Control", "no-store")
@@ -191,6 +205,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def route(self):
         state = self.server.state
+        self.extra_headers = {}  # per request: the handler lives as long as its connection
         url = urllib.parse.urlsplit(self.path)
         path, query = url.path, url.query
         body = self.read_body()
@@ -217,7 +232,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if sw.get("delay"):
             release.wait(float(sw["delay"]))
         if "status" not in sw and "body" not in sw and not sw.get("stall"):
-            return self.default(self.server.state, path, query, body)  # a pure delay
+            # A delay and/or headers alone: the default answer, late and with those headers.
+            self.extra_headers = dict(sw.get("headers") or {})
+            return self.default(self.server.state, path, query, body)
         status = int(sw.get("status", 200))
         text = sw.get("body", "")
         data = text.encode("utf-8")
@@ -272,6 +289,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with state.lock:
                 if isinstance(payload, dict) and "user_id" in payload:
                     state.sso["user_id"] = str(payload["user_id"])
+                kind = payload.get("issue") if isinstance(payload, dict) else None
+                if kind is not None:
+                    if kind not in ISSUED_LISTS:
+                        return self.send_json(400, {"error": "issue: access, refresh or ticket"})
+                    value = new_value(kind)
+                    state.sso[ISSUED_LISTS[kind]].append(value)
+                    return self.send_json(200, {**state.sso, "issued": value})
                 return self.send_json(200, state.sso)
         if sub == "/reset" and self.command == "POST":
             state.reset()
@@ -319,7 +343,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.send_json(401, {"error": "unauthorized"})
         if self.json_body(body) is None:
             return self.send_json(400, {"error": "bad request"})
-        ticket = base64.b64encode(secrets.token_bytes(25)).decode()  # may hold + / and =
+        ticket = new_value("ticket")
         with state.lock:
             state.sso["tickets"].append(ticket)
         self.send_json(200, {"ticket": ticket})
@@ -328,7 +352,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         req = self.json_body(body)
         if req is None or not isinstance(req.get("ticket"), str) or not req["ticket"]:
             return self.send_json(400, {"error": "bad request"})
-        token, refresh = "at_" + secrets.token_urlsafe(24), "rt_" + secrets.token_urlsafe(24)
+        token, refresh = new_value("access"), new_value("refresh")
         with state.lock:
             state.sso["access_tokens"].append(token)
             state.sso["refresh_tokens"].append(refresh)
@@ -343,7 +367,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with state.lock:
             if old in state.sso["revoked"]:
                 return self.send_json(401, {"error": "revoked"})
-            token, refresh = "at_" + secrets.token_urlsafe(24), "rt_" + secrets.token_urlsafe(24)
+            token, refresh = new_value("access"), new_value("refresh")
             state.sso["access_tokens"].append(token)
             state.sso["refresh_tokens"].append(refresh)
         self.send_json(200, {"token": token, "refreshToken": refresh})
