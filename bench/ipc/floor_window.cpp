@@ -7,6 +7,7 @@
 //   bench://localhost/ping      the JSON text null
 //   bench://localhost/read      the JSON text null, after reading the request's body
 //   bench://localhost/reply/N   a JSON string of N bytes in all, quotes included
+//   bench://localhost/bytes/N   N bytes as application/octet-stream
 //   bench://localhost/eval/N    null, after handing such a string to the page's
 //                               window.__benchDeliver by evaluating a script (the way a native
 //                               side delivers an event)
@@ -40,6 +41,16 @@ GBytes* json_string_of_size(std::size_t size) {
     std::string text = size < 2 ? std::string("null") : std::string(size, 'x');
     if (size >= 2) text.front() = text.back() = '"';
     it->second = g_bytes_new(text.data(), text.size());
+  }
+  return it->second;
+}
+
+GBytes* bytes_of_size(std::size_t size) {
+  static std::map<std::size_t, GBytes*> cache;
+  auto [it, fresh] = cache.try_emplace(size, nullptr);
+  if (fresh) {
+    const std::string bytes(size, 'x');
+    it->second = g_bytes_new(bytes.data(), bytes.size());
   }
   return it->second;
 }
@@ -105,6 +116,7 @@ void answer(WebKitURISchemeRequest* request, gpointer) {
   std::string_view path = webkit_uri_scheme_request_get_path(request);
   GBytes* body = nullptr;
   bool owned = false;
+  const char* content_type = "application/json";
   if (path.starts_with("/write/")) {
     body = write_step(path.substr(7), request);
     owned = true;
@@ -134,6 +146,9 @@ void answer(WebKitURISchemeRequest* request, gpointer) {
     body = json_string_of_size(0);
   } else if (path.starts_with("/reply/")) {
     body = json_string_of_size(std::strtoull(std::string(path.substr(7)).c_str(), nullptr, 10));
+  } else if (path.starts_with("/bytes/")) {
+    body = bytes_of_size(std::strtoull(std::string(path.substr(7)).c_str(), nullptr, 10));
+    content_type = "application/octet-stream";
   } else {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such bench path");
     webkit_uri_scheme_request_finish_error(request, error);
@@ -144,9 +159,9 @@ void answer(WebKitURISchemeRequest* request, gpointer) {
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", "application/json");
+  soup_message_headers_append(headers, "Content-Type", content_type);
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
-  webkit_uri_scheme_response_set_content_type(response, "application/json");
+  webkit_uri_scheme_response_set_content_type(response, content_type);
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

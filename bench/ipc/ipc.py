@@ -10,6 +10,7 @@ API, so nothing is copied into the stand-in's folder) and measures, in the page:
   sequential    calls one after another, per second;
   concurrent    batches of 32 calls at once (Promise.all), calls per second;
   reply N       N bytes back for a tiny call;
+  json N        a JSON success reply of N bytes that the page parses (path parts up, joined back);
   echo N        N bytes sent and about N bytes back;
   emit N        N bytes sent, and handed back by a script the native side evaluates in the page
                 (in the program: an event to a listener of the page).
@@ -30,7 +31,10 @@ PAGE_PATH = "/__bench/ipc.html"
 RUN_TIMEOUT = 600.0
 MIB = 1 << 20
 
-NO_LARGE_REPLY = "the page made no image to read back (see the page's report)"
+NO_LARGE_REPLY = {
+    "reply": "the page made no image to read back (see the page's report)",
+    "json": "plugin:path|join did not join the parts (see the page's notes below)",
+}
 
 
 def run_once(binary, mode, args, standin):
@@ -44,7 +48,7 @@ def merged(results):
     out = {}
     for r in results:
         for k, v in r.items():
-            if isinstance(v, list):
+            if isinstance(v, list) and k != "notes":
                 out.setdefault(k, []).extend(v)
     return out
 
@@ -63,7 +67,8 @@ def rows_of(shell, floor):
             ("sequential, floor reads the body", "read_sequential_per_s", "calls/s")]
     for n in (MIB, 16 * MIB):
         size = f"{n // MIB} MiB"
-        spec += [(f"reply {size}", f"reply_{n}_ms", "ms"),
+        spec += [(f"reply {size} (bytes)", f"reply_{n}_ms", "ms"),
+                 (f"reply {size} (JSON)", f"json_{n}_ms", "ms"),
                  (f"echo {size} (up and back)", f"echo_{n}_ms", "ms"),
                  (f"emit {size} (up, back by script)", f"emit_{n}_ms", "ms")]
     rows, notes = [], []
@@ -74,8 +79,9 @@ def rows_of(shell, floor):
         if s is not None and f is not None:
             ratio = f"{(s / f if unit == 'calls/s' else f / s):.2f}"
         rows.append([label, fmt(s, unit), fmt(f, unit), ratio])
-        if s is None and key.startswith("reply"):
-            notes.append(f"{label}: lumvo-vantle not measured: {NO_LARGE_REPLY}")
+        kind = key.split("_")[0]
+        if s is None and kind in NO_LARGE_REPLY:
+            notes.append(f"{label}: lumvo-vantle not measured: {NO_LARGE_REPLY[kind]}")
     return rows, notes
 
 
@@ -96,8 +102,11 @@ def report(shell, floor, fallbacks, args, load):
   bare fetch: a GET that the scheme answers at once (the program's ipc scheme with its 405),
   without the page API or a dispatch. floor reads the body: the floor's handler reads the
   request's body (the program's call text) before it answers.
-  reply: a tiny call and N bytes back. lumvo-vantle: plugin:image|rgba of an image made
-  beforehand (a bytes reply, an ArrayBuffer in the page); the floor answers a JSON text of N bytes.
+  reply (bytes): a tiny call and N bytes back as an ArrayBuffer. lumvo-vantle: plugin:image|rgba
+  of an image made beforehand; the floor answers N bytes of application/octet-stream.
+  reply (JSON): a JSON success reply of N bytes, parsed by the page. lumvo-vantle:
+  plugin:path|join of parts of 4,095 characters that join to that string; the floor is sent the
+  same call text and answers a JSON string of N bytes without reading it.
   echo: the text is sent and as many bytes come back. lumvo-vantle: plugin:event|unlisten with the
   text as eventId, whose argument error quotes it whole; the floor answers without reading it.
   emit: the text is sent and handed back by a script that the native side evaluates in the page.
@@ -126,6 +135,8 @@ def main(argv):
         seq = statistics.median(value["sequential_per_s"])
         print(f"launch {launch + 1} {mode:<5} sequential {seq:,.0f} calls/s", flush=True)
     fallbacks = sum(r.get("fallbacks", 0) for r in results["shell"])
+    for note in sorted({n for r in results["shell"] for n in r.get("notes", [])}):
+        print(f"page note: {note}")
     report(merged(results["shell"]), merged(results["floor"]), fallbacks, args,
            (load_before, os.getloadavg()[0]))
     return 0

@@ -445,13 +445,20 @@ std::expected<std::shared_ptr<Window>, std::string> App::create_window(WindowAtt
           static_cast<int>(icon->height), static_cast<int>(icon->width * 4), nullptr, nullptr));
       gtk_window_set_icon(gtk, pixbuf.get());
     }
-    gtk_container_add(GTK_CONTAINER(gtk), GTK_WIDGET(view));
+    // A box holds the webview, so that a menu bar can stand above it.
+    GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    window->content_ = GTK_BOX(content);
+    gtk_box_pack_end(GTK_BOX(content), GTK_WIDGET(view), TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(gtk), content);
+    gtk_widget_show(content);
     attach_channel(window);
     attach_window_events(window);
     g_signal_connect(gtk, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                        auto* w = static_cast<Window*>(data);
                        w->window_ = nullptr;
                        w->webview_ = nullptr;
+                       w->content_ = nullptr;
+                       w->menu_bar_ = nullptr;
                        // Handlers may hold the window; dropping them ends that cycle.
                        w->event_handlers_.clear();
                        w->app_.forget_window(w);

@@ -5,6 +5,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/request.h"
 
@@ -20,6 +21,8 @@ class Plugin {
   virtual std::expected<void, std::string> initialize(App&) { return {}; }
   // The plugin's page script, injected into every page; empty for none.
   virtual std::string_view page_script() const { return {}; }
+  // The names of the commands the plugin answers.
+  virtual std::vector<std::string_view> commands() const { return {}; }
   // Handles `command`; false when the plugin does not know it.
   virtual bool handle(std::string_view command, CommandRequest& request) = 0;
 };

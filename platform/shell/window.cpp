@@ -220,6 +220,15 @@ std::expected<void, std::string> Window::close() {
   return on_main([this] { gtk_widget_destroy(GTK_WIDGET(window_)); });
 }
 
+void Window::set_menu_bar(GtkWidget* bar) {
+  if (!content_ || bar == menu_bar_) return;
+  if (menu_bar_) gtk_container_remove(GTK_CONTAINER(content_), menu_bar_);
+  menu_bar_ = bar;
+  if (!bar) return;
+  gtk_box_pack_start(content_, bar, FALSE, FALSE, 0);
+  gtk_widget_show_all(bar);
+}
+
 void Window::eval(std::string script) {
   rt::post_to_main([self = shared_from_this(), script = std::move(script)] {
     if (!self->webview_) return;

@@ -12,6 +12,8 @@
 #include <vector>
 
 typedef struct _GtkWindow GtkWindow;
+typedef struct _GtkBox GtkBox;
+typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 
@@ -95,6 +97,10 @@ class Window : public std::enable_shared_from_this<Window> {
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* webview() const { return webview_; }
   WebKitUserContentManager* content_manager() const { return content_manager_; }
+  // Puts `bar` above the webview in place of the window's current menu bar;
+  // null takes the menu bar away. The window holds the bar from then on.
+  void set_menu_bar(GtkWidget* bar);
+  GtkWidget* menu_bar() const { return menu_bar_; }
 
  private:
   friend class App;
@@ -108,7 +114,9 @@ class Window : public std::enable_shared_from_this<Window> {
   std::string label_;
   std::string first_address_;
   GtkWindow* window_ = nullptr;       // owned by GTK; cleared on destroy
-  WebKitWebView* webview_ = nullptr;  // a child of window_
+  GtkBox* content_ = nullptr;         // window_'s child: the menu bar, if any, and the webview
+  WebKitWebView* webview_ = nullptr;  // a child of content_
+  GtkWidget* menu_bar_ = nullptr;     // a child of content_, or null
   WebKitUserContentManager* content_manager_ = nullptr;  // our reference
   // A size asked for by set_size() that no configure event has confirmed yet
   // (main thread only).

@@ -1,5 +1,6 @@
 """The shell's app, resources and image plugins in the real program, called from the panel page:
-the application's identity as pages query it, images held as resources, and large bytes replies
+the application's identity as pages query it, the app plugin's listeners, images held as
+resources, and large bytes replies
 over both ways a reply can take: the ipc:// response, and the channel path of a script message
 (a body queued by the program and fetched by the page).
 
@@ -119,8 +120,11 @@ APP_ANSWERS = {
     # Offered by the plugin but granted to no page.
     "default_window_icon": error("Command plugin:app|default_window_icon not allowed by ACL"),
     "app_show": error("Command plugin:app|app_show not allowed by ACL"),
-    # Granted, but the plugin has nothing to do for it.
-    "register_listener": error("Command register_listener not found"),
+    # Granted; the listener commands read their arguments first.
+    "register_listener": error("invalid args `event` for command `register_listener`: "
+                               "command register_listener missing required key event"),
+    "remove_listener": error("invalid args `event` for command `remove_listener`: "
+                             "command remove_listener missing required key event"),
 }
 
 
@@ -137,6 +141,50 @@ def test_the_app_queries_answer_the_applications_identity(panel):
     assert shell_version["state"] == "ok" and re.fullmatch(r"\d+\.\d+\.\d+", shell_version["value"])
     assert answers.pop("api") == [PRODUCT_NAME, IDENTIFIER, VERSION, shell_version["value"]]
     assert answers == APP_ANSWERS
+
+
+def test_an_app_plugin_listener_registers_and_unregisters(panel):
+    r = panel.run("""
+        const core = __SHELL__.core;
+        const callbacks = window.__SHELL_INTERNALS__.callbacks;
+        const listener = await core.addPluginListener('app', 'some-event', () => {});
+        const out = { listener: [listener instanceof core.PluginListener, listener.plugin,
+                                 listener.event, callbacks.has(listener.channelId)] };
+        out.unregistered = await __cp.settle(listener.unregister());
+        // The channel's end follows the reply; the page then forgets the callback.
+        for (let i = 0; i < 100 && callbacks.has(listener.channelId); i++) {
+          await new Promise((ok) => setTimeout(ok, 20));
+        }
+        out.forgotten = !callbacks.has(listener.channelId);
+        out.again = await __cp.settle(listener.unregister());
+        const viaApp = await __SHELL__.app.registerListener('other-event', () => {});
+        out.viaApp = [viaApp.plugin, viaApp.event, await __cp.settle(viaApp.unregister())];
+        // A refused listener leaves no callback behind in the page.
+        const before = callbacks.size;
+        out.refusedListener = [await __cp.settle(core.addPluginListener('app', 5, () => {})),
+                               callbacks.size - before];
+        const invoke = (cmd, args) => __cp.settle(core.invoke('plugin:app|' + cmd, args));
+        out.refused = [
+          await invoke('register_listener', { event: 'e', handler: 'nope' }),
+          await invoke('register_listener', { event: 'e', handler: 42 }),
+          await invoke('register_listener', { event: 'e' }),
+          await invoke('remove_listener', { event: 'e', channelId: 'x' }),
+        ];
+        return out;""")
+    bad_handler = error("invalid args `handler` for command `register_listener`: "
+                        "invalid value: expected a string __CHANNEL__:ID")
+    assert r == {
+        "listener": [True, "app", "some-event", True],
+        "unregistered": ok(None), "forgotten": True,
+        # Removing what is no longer there changes nothing and is no error.
+        "again": ok(None),
+        "viaApp": ["app", "other-event", ok(None)],
+        "refusedListener": [error("invalid args `event` for command `register_listener`: "
+                                  "invalid type: integer `5`, expected a string"), 0],
+        "refused": [bad_handler, bad_handler, bad_handler,
+                    error("invalid args `channelId` for command `remove_listener`: "
+                          "invalid type: string \"x\", expected u32")],
+    }
 
 
 # --- images as resources -----------------------------------------------------------------------

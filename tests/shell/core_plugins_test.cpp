@@ -15,6 +15,7 @@
 
 #include "shell/gobject_ptr.h"
 #include "shell/image.h"
+#include "shell/page_channel.h"
 #include "shell/plugins/app_plugin.h"
 #include "shell/plugins/image_plugin.h"
 #include "shell/plugins/resources_plugin.h"
@@ -354,11 +355,52 @@ TEST(AppPlugin, DeclinesTheCommandsItDoesNotOffer) {
   AppContext context;
   ResourceTable table;
   for (const char* command : {"app_hide", "app_show", "fetch_data_store_identifiers",
-                              "register_listener", "remove_data_store", "remove_listener",
-                              "set_app_theme", "set_dock_visibility", "", "Name"}) {
+                              "remove_data_store", "set_app_theme", "set_dock_visibility", "",
+                              "Name"}) {
     EXPECT_FALSE(app_command(command, context, table)) << command;
   }
   EXPECT_EQ(table.size(), 0u);
+  const auto plugin = make_app_plugin();
+  const auto commands = plugin->commands();
+  for (const char* command : {"app_show", "set_app_theme", "default_window_icon", "name",
+                              "register_listener", "remove_listener"}) {
+    const bool offered = std::find(commands.begin(), commands.end(), command) != commands.end();
+    EXPECT_EQ(offered, std::string_view(command) != "app_show" &&
+                           std::string_view(command) != "set_app_theme")
+        << command;
+  }
+}
+
+// Listeners without a page: their channels' webviews are gone from the start,
+// which is what the registry must notice. Delivery to a live page is tested on
+// real windows (app_listeners_window_test).
+std::shared_ptr<PageChannel> channel_without_page(std::uint32_t id) {
+  return std::make_shared<PageChannel>(std::weak_ptr<Window>(), id);
+}
+
+TEST(AppListeners, RemoveFindsAListenerOnlyByItsEventPageAndChannel) {
+  AppListeners listeners;
+  listeners.add("e", "main", channel_without_page(7));
+  EXPECT_EQ(listeners.count("e"), 1u);
+  EXPECT_FALSE(listeners.remove("e", "other", 7));  // another page's channel id
+  EXPECT_FALSE(listeners.remove("g", "main", 7));
+  EXPECT_FALSE(listeners.remove("e", "main", 8));
+  EXPECT_EQ(listeners.count("e"), 1u);
+  EXPECT_TRUE(listeners.remove("e", "main", 7));
+  EXPECT_FALSE(listeners.remove("e", "main", 7));
+  EXPECT_EQ(listeners.count("e"), 0u);
+}
+
+TEST(AppListeners, ListenersOfPagesThatAreGoneAreDropped) {
+  AppListeners listeners;
+  listeners.add("e", "main", channel_without_page(1));
+  listeners.add("f", "main", channel_without_page(2));
+  listeners.emit("e", 1);
+  EXPECT_EQ(listeners.count("e"), 0u);
+  EXPECT_EQ(listeners.count("f"), 0u);
+  listeners.add("e", "main", channel_without_page(3));
+  listeners.add("e", "main", channel_without_page(4));  // adding drops the dead one before it
+  EXPECT_EQ(listeners.count("e"), 1u);
 }
 
 }  // namespace

@@ -153,6 +153,11 @@ var __SHELL_IIFE__ = (function () {
       function () {
         return new PluginListener(plugin, event, handler.id);
       },
+      function (error) {
+        // Nothing will ever call a channel that was refused.
+        internals().unregisterCallback(handler.id);
+        throw error;
+      },
     );
   }
 
@@ -413,7 +418,18 @@ var __SHELL_IIFE__ = (function () {
    * <Class>.new(options) -> new {kind, options, handler?: Channel} -> [rid, id]
    *   options: {id?, text?, enabled?, accelerator?, checked?, icon?, item?,
    *   items?: [item or options]}; `action` (page side only) becomes the
-   *   Channel `handler`, whose messages are the ids of activated items.
+   *   Channel `handler`, whose messages are the ids of activated items: an
+   *   item's own, or, for an item without one, the nearest enclosing
+   *   submenu's or menu's. Options nested in `items` go the same way (their
+   *   `action` becomes their own `handler`); their kind follows from what they
+   *   hold: items -> Submenu, item -> Predefined, checked -> Check,
+   *   icon -> Icon, else MenuItem. `item` is a predefined item's name
+   *   ("Separator", "Copy", "Cut", "Paste", "SelectAll", "Undo", "Redo",
+   *   "Minimize", "Maximize", "Fullscreen", "CloseWindow", "Quit", "Hide",
+   *   "HideOthers", "ShowAll", "Services", "BringAllToFront") or
+   *   {About: metadata or null}, metadata {name?, version?, comments?,
+   *   copyright?, license?, website?, websiteLabel?, authors?: [text]}.
+   *   `accelerator` is a text such as "CmdOrCtrl+Shift+Q".
    * Menu.default()                 -> create_default {}            -> [rid, id]
    * append / prepend(items)        -> {rid, kind, items: [[rid, kind]]}
    * insert(items, position)        -> {rid, kind, items, position}
@@ -424,9 +440,12 @@ var __SHELL_IIFE__ = (function () {
    * popup(at, window)              -> popup {rid, kind, window: label or null,
    *                                          at: position or null}
    * setAsAppMenu()                 -> set_as_app_menu {rid}        -> previous menu or null
+   *                                   (the menu bar of every open window here)
    * setAsWindowMenu(window)        -> set_as_window_menu {rid, window: label or null}
-   * setAsWindowsMenuForNSApp()     -> set_as_windows_menu_for_nsapp {rid}
-   * setAsHelpMenuForNSApp()        -> set_as_help_menu_for_nsapp {rid}
+   *                                   -> the window's previous menu or null
+   * setAsWindowsMenuForNSApp()     -> set_as_windows_menu_for_nsapp {rid} -> null
+   * setAsHelpMenuForNSApp()        -> set_as_help_menu_for_nsapp {rid}    -> null
+   *                                   (another desktop system's; nothing happens)
    * text() / setText(text)         -> text / set_text {rid, kind[, text]}
    * isEnabled() / setEnabled(b)    -> is_enabled / set_enabled {rid, kind[, enabled]}
    * setAccelerator(accelerator)    -> set_accelerator {rid, kind, accelerator}
@@ -460,18 +479,34 @@ var __SHELL_IIFE__ = (function () {
     }
 
     static create(kind, options) {
-      const args = Object.assign({}, options);
+      const args = menuOptions(options);
       const created = { kind: kind, options: args };
-      if (args.action) {
-        created.handler = new Channel(args.action);
-        delete args.action;
+      if (args.handler) {
+        created.handler = args.handler;
+        delete args.handler;
       }
-      if (args.icon !== undefined) args.icon = transformImage(args.icon);
       const Item = this;
       return menuCommand('new', created).then(function (reply) {
         return new Item(reply[0], reply[1], kind);
       });
     }
+  }
+
+  // A copy of `options` for the wire: actions become Channels, icons image
+  // values, and nested options are prepared the same way.
+  function menuOptions(options) {
+    const args = Object.assign({}, options);
+    if (args.action) {
+      args.handler = new Channel(args.action);
+      delete args.action;
+    }
+    if (args.icon !== undefined) args.icon = transformImage(args.icon);
+    if (Array.isArray(args.items)) {
+      args.items = args.items.map(function (item) {
+        return item instanceof MenuItemBase || Array.isArray(item) ? item : menuOptions(item);
+      });
+    }
+    return args;
   }
 
   function menuItemFromReply(reply) {
@@ -560,7 +595,12 @@ var __SHELL_IIFE__ = (function () {
     }
 
     setAsWindowMenu(window) {
-      return menuCommand('set_as_window_menu', { rid: this.rid, window: window ? window.label : null });
+      return menuCommand('set_as_window_menu', {
+        rid: this.rid,
+        window: window ? window.label : null,
+      }).then(function (reply) {
+        return reply ? new Menu(reply[0], reply[1], 'Menu') : null;
+      });
     }
   }
   Object.assign(Menu.prototype, containerMembers);
@@ -654,6 +694,7 @@ var __SHELL_IIFE__ = (function () {
    *
    * <name>Dir()                   -> resolve_directory {directory: BaseDirectory}
    * resolveResource(path)         -> resolve_directory {directory: Resource, path}
+   *   (path: relative, without a ".." segment; else the call is refused)
    * resolve(...paths)             -> resolve {paths}
    * normalize(path)               -> normalize {path}
    * join(...paths)                -> join {paths}
@@ -877,8 +918,15 @@ var __SHELL_IIFE__ = (function () {
    * primaryMonitor()               -> primary_monitor {}        -> monitor or null
    * availableMonitors()            -> available_monitors {}     -> [monitor]
    * monitorFromPoint(x, y)         -> monitor_from_point {x, y} -> monitor or null
+   *   (x, y in physical pixels; null for a point on no monitor)
    * cursorPosition()               -> cursor_position {}        -> {x, y}
-   * A monitor is {name, size: {width, height}, position: {x, y}, scaleFactor}.
+   * A monitor is {name, size: {width, height}, position: {x, y},
+   *   workArea: {position: {x, y}, size: {width, height}}, scaleFactor}, in
+   *   physical pixels; name is the output's name, or null.
+   * The label may be left out (or null) for the page's own window; a label
+   * that no window carries fails with "window not found: <label>".
+   * activityName() and sceneIdentifier() always fail: a desktop system has
+   * neither activities nor scenes.
    * listen / once(event, handler)  -> event module, target {kind: "Window", label}
    * onResized, onMoved, onCloseRequested, onFocusChanged, onScaleChanged,
    * onThemeChanged, onDragDropEvent listen to the ShellEvent names; they
@@ -1174,6 +1222,8 @@ var __SHELL_IIFE__ = (function () {
    * getAllWebviews()        -> get_all_webviews {}  -> [{label, windowLabel}]
    * getCurrentWebview()     -> the page's own (no command)
    * position() / size()     -> webview_position / webview_size {label} -> {x, y} / {width, height}
+   *                            (physical pixels; the position is inside the window)
+   * A label that no webview carries fails with "webview not found: <label>".
    * close() / hide() / show() -> webview_close / webview_hide / webview_show {label}
    * setFocus()              -> set_webview_focus {label}
    * setSize(size) / setPosition(position) -> set_webview_size / set_webview_position {label, value}
@@ -1183,7 +1233,9 @@ var __SHELL_IIFE__ = (function () {
    * reparent(window)        -> reparent {label, window: label}
    * clearAllBrowsingData()  -> clear_all_browsing_data {label}
    * print()                 -> print {label}
-   * toggleDevtools()        -> internal_toggle_devtools {label}
+   * toggleDevtools()        -> internal_toggle_devtools {label}: opens the inspector
+   *                            when it is closed, closes it when open; only the
+   *                            page's own webview
    * listen / once           -> event module, target {kind: "Webview", label}
    * ---------------------------------------------------------------------- */
   function webviewCommand(command, args) {

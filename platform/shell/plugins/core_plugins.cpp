@@ -6,8 +6,13 @@
 #include "shell/ipc/reply_script.h"
 #include "shell/js_assets.h"
 #include "shell/plugins/app_plugin.h"
+#include "shell/plugins/command_table.h"
 #include "shell/plugins/image_plugin.h"
+#include "shell/plugins/menu_plugin.h"
+#include "shell/plugins/path_plugin.h"
 #include "shell/plugins/resources_plugin.h"
+#include "shell/plugins/webview_plugin.h"
+#include "shell/plugins/window_plugin.h"
 #include "shell/window.h"
 
 namespace shell {
@@ -15,26 +20,12 @@ namespace {
 
 using nlohmann::json;
 
-// A plugin whose commands come with the window, webview and resource
-// operations; until then it carries only its page script.
-class ScriptPlugin : public Plugin {
- public:
-  ScriptPlugin(std::string_view name, std::string_view script) : name_(name), script_(script) {}
-  std::string_view name() const override { return name_; }
-  std::string_view page_script() const override { return script_; }
-  bool handle(std::string_view, CommandRequest&) override { return false; }
-
- private:
-  std::string_view name_;
-  std::string_view script_;
-};
-
 constexpr std::string_view EVENT_NAME_RULE =
     "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
 
-std::expected<std::string, std::string> read_event_name(const Payload& payload,
-                                                        std::string_view command) {
-  auto name = read_string(payload, command, "event");
+ArgResult<std::string> read_event_name(const CommandRequest& request) {
+  const std::string_view command = command_of(request);
+  auto name = read_string(request.payload, command, "event");
   if (name && !is_valid_event_name(*name)) {
     return std::unexpected(invalid_args("event", command, EVENT_NAME_RULE));
   }
@@ -48,6 +39,12 @@ json normalize_target(const json& target) {
   return {{"kind", "Any"}};
 }
 
+ArgResult<json> read_target(const CommandRequest& request) {
+  auto target = read_json(request.payload, command_of(request), "target");
+  if (!target) return target;
+  return normalize_target(*target);
+}
+
 std::function<bool(std::string_view)> target_filter(const json& target) {
   const std::string kind = target.value("kind", "Any");
   if (kind == "Any" || kind == "App" || !target.contains("label") || !target["label"].is_string()) {
@@ -57,89 +54,114 @@ std::function<bool(std::string_view)> target_filter(const json& target) {
   return [label](std::string_view webview_label) { return webview_label == label; };
 }
 
-class EventPlugin : public Plugin {
- public:
-  std::string_view name() const override { return "event"; }
-  std::string_view page_script() const override { return PLUGIN_EVENT_SCRIPT; }
+// --- event -------------------------------------------------------------------------------------
 
-  bool handle(std::string_view command, CommandRequest& request) override {
-    if (command == "listen") {
-      request.reply(listen(request));
-    } else if (command == "unlisten") {
-      auto event = read_event_name(request.payload, command);
-      if (!event) return request.reply(ReplyValue::error(event.error())), true;
-      auto id = read_u32(request.payload, command, "eventId");
-      if (!id) return request.reply(ReplyValue::error(id.error())), true;
-      request.webview->app().events().unlisten(*event, *id);
-      request.reply(ReplyValue::json(nullptr));
-    } else if (command == "emit" || command == "emit_to") {
-      request.reply(emit(command, request));
-    } else {
-      return false;
-    }
-    return true;
-  }
-
- private:
-  static ReplyValue listen(CommandRequest& request) {
-    auto event = read_event_name(request.payload, "listen");
-    if (!event) return ReplyValue::error(event.error());
-    auto target = read_json(request.payload, "listen", "target");
-    if (!target) return ReplyValue::error(target.error());
-    auto handler = read_u32(request.payload, "listen", "handler");
-    if (!handler) return ReplyValue::error(handler.error());
-    std::uint32_t id = request.webview->app().events().listen(
-        *request.webview, std::move(*event), normalize_target(*target), *handler);
-    return ReplyValue::json(id);
-  }
-
-  static ReplyValue emit(std::string_view command, CommandRequest& request) {
-    std::function<bool(std::string_view)> filter;
-    if (command == "emit_to") {
-      auto target = read_json(request.payload, command, "target");
-      if (!target) return ReplyValue::error(target.error());
-      filter = target_filter(normalize_target(*target));
-    }
-    auto event = read_event_name(request.payload, command);
-    if (!event) return ReplyValue::error(event.error());
-    auto payload = read_json(request.payload, command, "payload");
-    if (!payload) return ReplyValue::error(payload.error());
-    auto r = request.webview->app().events().emit(request.webview->app(), *event, json_text(*payload),
-                                                  filter);
-    if (!r) return ReplyValue::error(r.error());
-    return ReplyValue::json(nullptr);
-  }
+struct ListenArgs {
+  std::string event;
+  json target;
+  std::uint32_t handler;
 };
 
-// Hands out the reply bodies that were too large to evaluate in the page.
-class ChannelPlugin : public Plugin {
- public:
-  std::string_view name() const override { return ipc::CHANNEL_PLUGIN; }
-  bool handle(std::string_view command, CommandRequest& request) override {
-    if (command != "fetch") return false;
-    auto id_text = ipc::find_header(request.headers, ipc::CHANNEL_ID_HEADER);
-    auto id = id_text ? ipc::parse_u32(*id_text) : std::nullopt;
-    if (!id) return request.reply(ReplyValue::error("missing channel id header")), true;
-    auto body = request.webview->app().channel_data().take(*id);
-    if (!body) return request.reply(ReplyValue::error("data not found")), true;
-    request.reply(std::move(*body));
-    return true;
+ArgResult<ListenArgs> read_listen_args(const CommandRequest& request) {
+  auto event = read_event_name(request);
+  auto target = read_target(request);
+  auto handler = read_u32(request.payload, command_of(request), "handler");
+  if (auto why = first_error(event, target, handler)) return std::unexpected(std::move(*why));
+  return ListenArgs{std::move(*event), std::move(*target), *handler};
+}
+
+ReplyValue listen(CommandRequest& request, ListenArgs args) {
+  return ReplyValue::json(request.webview->app().events().listen(
+      *request.webview, std::move(args.event), std::move(args.target), args.handler));
+}
+
+struct UnlistenArgs {
+  std::string event;
+  std::uint32_t id;
+};
+
+ArgResult<UnlistenArgs> read_unlisten_args(const CommandRequest& request) {
+  auto event = read_event_name(request);
+  auto id = read_u32(request.payload, command_of(request), "eventId");
+  if (auto why = first_error(event, id)) return std::unexpected(std::move(*why));
+  return UnlistenArgs{std::move(*event), *id};
+}
+
+ReplyValue unlisten(CommandRequest& request, UnlistenArgs args) {
+  request.webview->app().events().unlisten(args.event, args.id);
+  return ReplyValue::json(nullptr);
+}
+
+struct EmitArgs {
+  std::function<bool(std::string_view)> accept;  // empty: every listening webview
+  std::string event;
+  json payload;
+};
+
+// emit_to names its target first, as the page API sends it.
+template <bool TO_TARGET>
+ArgResult<EmitArgs> read_emit_args(const CommandRequest& request) {
+  EmitArgs args;
+  if constexpr (TO_TARGET) {
+    auto target = read_target(request);
+    if (!target) return std::unexpected(std::move(target.error()));
+    args.accept = target_filter(*target);
   }
+  auto event = read_event_name(request);
+  auto payload = read_json(request.payload, command_of(request), "payload");
+  if (auto why = first_error(event, payload)) return std::unexpected(std::move(*why));
+  args.event = std::move(*event);
+  args.payload = std::move(*payload);
+  return args;
+}
+
+ReplyValue emit(CommandRequest& request, EmitArgs args) {
+  App& app = request.webview->app();
+  auto sent = app.events().emit(app, args.event, json_text(args.payload), args.accept);
+  if (!sent) return ReplyValue::error(sent.error());
+  return ReplyValue::json(nullptr);
+}
+
+constexpr PluginCommand EVENT_COMMANDS[] = {
+    {"emit", Runs::AT_ONCE, read_then<read_emit_args<false>, emit>},
+    {"emit_to", Runs::AT_ONCE, read_then<read_emit_args<true>, emit>},
+    {"listen", Runs::AT_ONCE, read_then<read_listen_args, listen>},
+    {"unlisten", Runs::AT_ONCE, read_then<read_unlisten_args, unlisten>},
+};
+
+// --- channel -----------------------------------------------------------------------------------
+
+// Hands out the reply bodies that were too large to evaluate in the page.
+ArgResult<std::uint32_t> read_channel_id(const CommandRequest& request) {
+  auto text = ipc::find_header(request.headers, ipc::CHANNEL_ID_HEADER);
+  auto id = text ? ipc::parse_u32(*text) : std::nullopt;
+  if (!id) return std::unexpected("missing channel id header");
+  return *id;
+}
+
+ReplyValue fetch(CommandRequest& request, std::uint32_t id) {
+  auto body = request.webview->app().channel_data().take(id);
+  if (!body) return ReplyValue::error("data not found");
+  return std::move(*body);
+}
+
+constexpr PluginCommand CHANNEL_COMMANDS[] = {
+    {"fetch", Runs::AT_ONCE, read_then<read_channel_id, fetch>},
 };
 
 }  // namespace
 
 std::vector<std::unique_ptr<Plugin>> core_plugins() {
   std::vector<std::unique_ptr<Plugin>> plugins;
-  plugins.push_back(std::make_unique<ScriptPlugin>("path", PLUGIN_PATH_SCRIPT));
-  plugins.push_back(std::make_unique<EventPlugin>());
-  plugins.push_back(std::make_unique<ScriptPlugin>("window", PLUGIN_WINDOW_SCRIPT));
-  plugins.push_back(std::make_unique<ScriptPlugin>("webview", std::string_view{}));
+  plugins.push_back(make_path_plugin());
+  plugins.push_back(make_table_plugin("event", EVENT_COMMANDS, PLUGIN_EVENT_SCRIPT));
+  plugins.push_back(make_window_plugin());
+  plugins.push_back(make_webview_plugin());
   plugins.push_back(make_app_plugin());
   plugins.push_back(make_resources_plugin());
   plugins.push_back(make_image_plugin());
-  plugins.push_back(std::make_unique<ScriptPlugin>("menu", std::string_view{}));
-  plugins.push_back(std::make_unique<ChannelPlugin>());
+  plugins.push_back(make_menu_plugin());
+  plugins.push_back(make_table_plugin(ipc::CHANNEL_PLUGIN, CHANNEL_COMMANDS));
   return plugins;
 }
 

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "runtime/runtime.h"
 #include "shell/app.h"
 #include "shell/command_args.h"
 #include "shell/image.h"
+#include "shell/plugins/command_table.h"
 #include "shell/window.h"
 
 namespace shell {
@@ -90,32 +90,21 @@ std::expected<std::string, std::string> read_file(const std::string& path) {
   return bytes;
 }
 
-class ImagePlugin : public Plugin {
- public:
-  std::string_view name() const override { return "image"; }
+// Only inside the shell's file scope (the asset protocol's).
+ReplyValue from_path_in_scope(CommandRequest& request) {
+  const auto& scope = request.webview->app().context().config.security.asset_protocol_scope;
+  return image_from_path(request.payload, resources_of(request), scope);
+}
 
-  bool handle(std::string_view command, CommandRequest& request) override {
-    ResourceTable& resources = request.webview->app().resources();
-    if (command == "rgba") {
-      request.reply(image_rgba(request.payload, resources));
-    } else if (command == "size") {
-      request.reply(image_size(request.payload, resources));
-    } else if (command == "new" || command == "from_bytes") {
-      // Reading millions of numbers or decoding a large picture would hold up
-      // every window: both run on a worker.
-      rt::spawn([payload = std::move(request.payload), reply = request.reply, &resources,
-                 decode = command == "from_bytes"] {
-        reply(decode ? image_from_bytes(payload, resources) : image_new(payload, resources));
-      });
-    } else if (command == "from_path") {
-      const auto& scope = request.webview->app().context().config.security.asset_protocol_scope;
-      rt::spawn_blocking([payload = std::move(request.payload), reply = request.reply, &resources,
-                          scope] { reply(image_from_path(payload, resources, scope)); });
-    } else {
-      return false;
-    }
-    return true;
-  }
+// Reading millions of numbers or decoding a large picture would hold up every
+// window: new and from_bytes run on a worker, from_path with its file on the
+// blocking pool.
+constexpr PluginCommand COMMANDS[] = {
+    {"from_bytes", Runs::TASK, with_resources<image_from_bytes>},
+    {"from_path", Runs::BLOCKING, from_path_in_scope},
+    {"new", Runs::TASK, with_resources<image_new>},
+    {"rgba", Runs::AT_ONCE, with_resources<image_rgba>},
+    {"size", Runs::AT_ONCE, with_resources<image_size>},
 };
 
 }  // namespace
@@ -175,6 +164,6 @@ ReplyValue image_size(const Payload& payload, const ResourceTable& resources) {
   return ReplyValue::json({{"width", (*image)->width()}, {"height", (*image)->height()}});
 }
 
-std::unique_ptr<Plugin> make_image_plugin() { return std::make_unique<ImagePlugin>(); }
+std::unique_ptr<Plugin> make_image_plugin() { return make_table_plugin("image", COMMANDS); }
 
 }  // namespace shell

@@ -1,23 +1,9 @@
 #include "shell/plugins/resources_plugin.h"
 
-#include "shell/app.h"
 #include "shell/command_args.h"
-#include "shell/window.h"
+#include "shell/plugins/command_table.h"
 
 namespace shell {
-namespace {
-
-class ResourcesPlugin : public Plugin {
- public:
-  std::string_view name() const override { return "resources"; }
-  bool handle(std::string_view command, CommandRequest& request) override {
-    if (command != "close") return false;
-    request.reply(close_resource(request.payload, request.webview->app().resources()));
-    return true;
-  }
-};
-
-}  // namespace
 
 ReplyValue close_resource(const Payload& payload, ResourceTable& resources) {
   auto rid = read_u32(payload, "close", "rid");
@@ -26,6 +12,14 @@ ReplyValue close_resource(const Payload& payload, ResourceTable& resources) {
   return ReplyValue::json(nullptr);
 }
 
-std::unique_ptr<Plugin> make_resources_plugin() { return std::make_unique<ResourcesPlugin>(); }
+namespace {
+
+constexpr PluginCommand COMMANDS[] = {
+    {"close", Runs::AT_ONCE, with_resources<close_resource>},
+};
+
+}  // namespace
+
+std::unique_ptr<Plugin> make_resources_plugin() { return make_table_plugin("resources", COMMANDS); }
 
 }  // namespace shell

@@ -112,3 +112,34 @@ def active_window(env):
     """The window the window manager calls active (an id like those of top_level_windows)."""
     m = re.search(r"0x[0-9a-f]+", _run(env, "xprop", "-root", "_NET_ACTIVE_WINDOW").split("#")[-1])
     return m.group(0) if m else None
+
+
+def monitors(env):
+    """[(name, x, y, width, height)] of the X server's monitors, as `xrandr --listmonitors`
+    reports them (physical pixels)."""
+    found = []
+    for line in _run(env, "xrandr", "--listmonitors").splitlines():
+        m = re.match(r"^\s*\d+: [+*]*(\S+) (\d+)/\d+x(\d+)/\d+([+-]\d+)([+-]\d+)", line)
+        if m:
+            found.append((m.group(1), int(m.group(4)), int(m.group(5)), int(m.group(2)),
+                          int(m.group(3))))
+    return found
+
+
+def pointer(env):
+    """(x, y) of the pointer on the screen, from xdotool."""
+    m = re.search(r"x:(-?\d+) y:(-?\d+)", _run(env, "xdotool", "getmouselocation"))
+    return (int(m.group(1)), int(m.group(2))) if m else None
+
+
+def move_pointer(env, x, y):
+    subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y)], env=env, check=True,
+                   capture_output=True, timeout=20)
+
+
+def click(env, x, y, times=1):
+    """Moves the pointer to (x, y) and presses the first button `times` times in quick
+    succession (two make a double click)."""
+    move_pointer(env, x, y)
+    subprocess.run(["xdotool", "click", "--repeat", str(times), "--delay", "80", "1"], env=env,
+                   check=True, capture_output=True, timeout=20)
