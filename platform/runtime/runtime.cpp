@@ -9,6 +9,19 @@
 
 #include "runtime/thread_pool.h"
 
+// GLib guards its main context with futex-based locks that ThreadSanitizer does
+// not see, so the hand-off of a posted function to the main thread is told to it
+// here: released by the poster, acquired by the main thread before the call.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+#define LUMVO_HANDOFF_ACQUIRE(p) __tsan_acquire(p)
+#define LUMVO_HANDOFF_RELEASE(p) __tsan_release(p)
+#else
+#define LUMVO_HANDOFF_ACQUIRE(p) (void)(p)
+#define LUMVO_HANDOFF_RELEASE(p) (void)(p)
+#endif
+
 namespace rt {
 namespace {
 
@@ -27,6 +40,7 @@ ThreadPool& blocking_pool() {
 }
 
 gboolean run_posted(gpointer data) {
+  LUMVO_HANDOFF_ACQUIRE(data);
   (*static_cast<std::function<void()>*>(data))();
   return G_SOURCE_REMOVE;
 }
@@ -46,8 +60,9 @@ void spawn_blocking(std::function<void()> task) { blocking_pool().submit(std::mo
 void post_to_main(std::function<void()> f) {
   // An idle source on the default context: it runs on whichever thread runs
   // the default main loop, which is the GUI thread.
-  g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(f)),
-                  free_posted);
+  auto* posted = new std::function<void()>(std::move(f));
+  LUMVO_HANDOFF_RELEASE(posted);
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, posted, free_posted);
 }
 
 }  // namespace rt

@@ -8,15 +8,12 @@
 #include <cstring>
 #include <memory>
 
-#include "lumvo/product.h"
 #include "manifest/app_context.h"
 #include "manifest/page_assets.h"
-#include "shared-signin/src/locale.h"
 #include "shell/app.h"
 #include "src/main/dispatcher.h"
 #include "src/main/headless_modes.h"
 #include "src/main/setup.h"
-#include "url/url.h"
 
 namespace lumvo {
 
@@ -37,10 +34,6 @@ std::vector<std::string> collect_arguments(int argc, char** argv) {
     args.emplace_back(arg);
   }
   return args;
-}
-
-bool is_c_locale(std::string_view locale) {
-  return locale == "C" || locale == "POSIX" || locale.starts_with("C.");
 }
 
 struct ManifestJob {
@@ -70,52 +63,16 @@ shell::AppContext run_manifest_thread(std::unique_ptr<const shell::Assets> asset
 
 }  // namespace
 
-std::string choose_start_url(const std::vector<std::string>& args) {
-  if (args.size() < 2) return DEFAULT_PANEL_URL;
-  const std::string& candidate = args[1];
-  auto parsed = url::Url::parse(candidate);
-  auto builtin = url::Url::parse(DEFAULT_PANEL_URL);
-  if (parsed && builtin && parsed->scheme() == "https" && parsed->has_host() &&
-      parsed->host() == builtin->host()) {
-    return candidate;
-  }
-  return DEFAULT_PANEL_URL;
-}
-
-std::string window_title_for_locale(const EnvLookup& env) {
-  std::optional<std::string> locale;
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    if (auto value = env(name)) {
-      std::string_view trimmed = signin::trim_white_space(*value);
-      if (!trimmed.empty()) {
-        locale = std::string(trimmed);
-        break;
-      }
-    }
-  }
-  if (!locale || is_c_locale(*locale)) return std::string(TITLE_EN);
-
-  std::string tag = *locale;
-  if (auto language = env("LANGUAGE")) {
-    std::string_view rest = *language;
-    while (!rest.empty()) {
-      std::size_t colon = rest.find(':');
-      std::string_view part = signin::trim_white_space(rest.substr(0, colon));
-      if (!part.empty()) {
-        tag = std::string(part);
-        break;
-      }
-      if (colon == std::string_view::npos) break;
-      rest.remove_prefix(colon + 1);
-    }
-  }
-  return signin::is_persian_locale(tag) ? std::string(product::TITLE_FA) : std::string(TITLE_EN);
-}
-
 void set_env_default_one(const char* name) {
   if (setenv(name, "1", 1) != 0) {
     fail_startup(std::string("failed to set the environment variable ") + name + ": " +
                  std::strerror(errno));
+  }
+}
+
+void set_webkit_env_defaults() {
+  for (const char* name : {"WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_DISABLE_COMPOSITING_MODE"}) {
+    if (std::getenv(name) == nullptr) set_env_default_one(name);
   }
 }
 
@@ -124,9 +81,7 @@ void shell_main(int argc, char** argv) {
   run_headless_modes(args);  // ends the process when a headless flag is given
 
   // Written while this is the only thread, before the webview library starts.
-  for (const char* name : {"WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_DISABLE_COMPOSITING_MODE"}) {
-    if (std::getenv(name) == nullptr) set_env_default_one(name);
-  }
+  set_webkit_env_defaults();
 
   StartupParams params{window_title_for_locale(), choose_start_url(args)};
 

@@ -30,4 +30,8 @@ std::string window_title_for_locale(const EnvLookup& env = process_env);
 // Sets the variable to "1".
 void set_env_default_one(const char* name);
 
+// Sets "WEBKIT_DISABLE_DMABUF_RENDERER" and then "WEBKIT_DISABLE_COMPOSITING_MODE"
+// to "1", each only where it is unset; a value already there (even empty) stays.
+void set_webkit_env_defaults();
+
 }  // namespace lumvo

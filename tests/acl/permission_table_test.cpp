@@ -133,9 +133,9 @@ TEST(PermissionManifests, DefaultSetsKeepTheirListOrder) {
   EXPECT_TRUE(m.at("core:window").permissions.contains("allow-set-icon"));
 }
 
-// The table keys written out from their own listing, independent of the command
-// lists that the manifests are built from.
-std::vector<std::string> expected_keys() {
+// The commands a page calls: the application's, and those of the core plugins'
+// default sets, written out independently of the lists the manifests are built from.
+std::vector<std::string> page_commands() {
   std::vector<std::string> keys = {
       "lumvo_app_ready",          "lumvo_gate_open",    "lumvo_gate_show",
       "lumvo_open_app_window",    "lumvo_open_window",  "lumvo_signin_forget",
@@ -199,20 +199,43 @@ std::vector<std::string> expected_keys() {
   return keys;
 }
 
-TEST(CommandGrantTable, KeysInByteOrder) {
-  auto table = build_command_grant_table(build_permission_manifests());
-  ASSERT_TRUE(table) << table.error();
-  const std::vector<std::string> keys = keys_of(*table);
-  EXPECT_EQ(keys.size(), 112u);
-  EXPECT_EQ(keys, expected_keys());
-  auto position = [&](std::string_view k) { return std::ranges::find(keys, k) - keys.begin(); };
-  EXPECT_LT(position("plugin:menu|remove"), position("plugin:menu|remove_at"));
-  EXPECT_LT(position("plugin:menu|set_as_window_menu"),
-            position("plugin:menu|set_as_windows_menu_for_nsapp"));
+// Through the real check: every command a page calls is admitted in the granted
+// windows on the platform's host, and refused in any other window; nothing else
+// the table holds is admitted anywhere.
+TEST(CommandGrantTable, EveryPageCommandPassesTheCheckInTheGrantedWindowsOnly) {
+  const auto authority = build_permission_authority();
+  ASSERT_TRUE(authority);
+  const std::string host(product::PLATFORM_HOST);
+  auto verdict = [&](const std::string& key, const std::string& address, const std::string& label) {
+    auto u = url::Url::parse(address);
+    EXPECT_TRUE(u) << address;
+    return acl::check_page_call(*authority, key, *u, label, label);
+  };
+  const std::vector<std::string> commands = page_commands();
+  for (const std::string& key : commands) {
+    SCOPED_TRACE(key);
+    for (const char* label : {"main", "lumvo-krosk-1", "private-x"}) {
+      const acl::PageCallVerdict v = verdict(key, "https://" + host + "/app/vantle", label);
+      ASSERT_TRUE(v) << label << ": " << v.error();
+      EXPECT_EQ(v->size(), 2u) << label;
+    }
+    EXPECT_TRUE(verdict(key, "shell://localhost/index.html", "main"));
+    for (const char* label : {"lumvo-game", "other", "Main"}) {
+      const acl::PageCallVerdict v = verdict(key, "https://" + host + "/app/vantle", label);
+      ASSERT_FALSE(v) << label;
+      EXPECT_EQ(v.error(), "Command " + key + " not allowed by ACL") << label;
+    }
+  }
+  // A name that is not among them is refused even in the main window.
+  for (const auto& [key, grants] : authority->allowed_commands()) {
+    EXPECT_TRUE(std::ranges::find(commands, key) != commands.end())
+        << key << " is admitted but no page command";
+  }
   for (const char* absent : {"plugin:window|set_icon", "plugin:window|start_dragging",
                              "plugin:webview|create_webview_window", "plugin:window|set_title",
-                             "plugin:app|app_show", "plugin:window|close"}) {
-    EXPECT_FALSE(table->contains(absent)) << absent;
+                             "plugin:app|app_show", "plugin:window|close", "plugin:menu|Remove",
+                             "lumvo_window_ctl ", "plugin:event|emit_to2"}) {
+    EXPECT_FALSE(verdict(absent, "https://" + host + "/", "main")) << absent;
   }
 }
 

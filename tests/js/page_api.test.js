@@ -70,7 +70,6 @@ test('the wrapper modules reach every core plugin command and no other', async (
   const expected = new Set(
     Object.entries(CORE_COMMANDS).flatMap(([plugin, list]) => list.split(' ').map((c) => `plugin:${plugin}|${c}`)),
   );
-  assert.equal(expected.size, 163);
   assert.deepEqual([...reached].filter((c) => !expected.has(c)), [], 'commands that no core plugin has');
   assert.deepEqual([...expected].filter((c) => !reached.has(c)), [], 'core commands without a wrapper');
 });

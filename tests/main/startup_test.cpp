@@ -1,7 +1,11 @@
 // The start-address rule and the window title by locale.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "tests/main/env_fixture.h"
 
@@ -87,6 +91,42 @@ TEST(EnvDefault, SetsTheVariableToOne) {
   setenv("LUMVO_TEST_ENV_DEFAULT", "", 1);
   set_env_default_one("LUMVO_TEST_ENV_DEFAULT");
   EXPECT_STREQ(std::getenv("LUMVO_TEST_ENV_DEFAULT"), "1");
+}
+
+// The WebKit variables: a value the user gave, even an empty one, is kept; only an
+// absent one becomes "1".
+TEST(EnvDefault, WebKitVariablesAreSetOnlyWhereAbsent) {
+  const char* const DMABUF = "WEBKIT_DISABLE_DMABUF_RENDERER";
+  const char* const COMPOSITING = "WEBKIT_DISABLE_COMPOSITING_MODE";
+  struct Case {
+    std::optional<std::string> dmabuf, compositing;  // before; none: unset
+    std::string dmabuf_after, compositing_after;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, std::nullopt, "1", "1"},
+      {"0", std::nullopt, "0", "1"},
+      {std::nullopt, "", "1", ""},
+      {"", "0", "", "0"},
+      {"yes", "1", "yes", "1"},
+  };
+  const std::optional<std::string> saved[] = {process_env(DMABUF), process_env(COMPOSITING)};
+  auto put = [](const char* name, const std::optional<std::string>& value) {
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dmabuf.value_or("(unset)") + " / " + c.compositing.value_or("(unset)"));
+    put(DMABUF, c.dmabuf);
+    put(COMPOSITING, c.compositing);
+    set_webkit_env_defaults();
+    EXPECT_EQ(process_env(DMABUF), c.dmabuf_after);
+    EXPECT_EQ(process_env(COMPOSITING), c.compositing_after);
+  }
+  put(DMABUF, saved[0]);
+  put(COMPOSITING, saved[1]);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using signin_test::give_away;
 using signin_test::read_file;
 using signin_test::TempDir;
 using signin_test::write_file;
@@ -154,23 +155,35 @@ TEST(DeviceLock, ParentThatIsARegularFileGivesIo) {
   EXPECT_FALSE(lock.error().message.empty());
 }
 
-TEST(DeviceLock, RefusesASymlinkedOrForeignDirectory) {
+TEST(DeviceLock, RefusesASymlinkInPlaceOfTheDirectory) {
   TempDir tmp;
   const fs::path real = tmp.path() / "real";
   fs::create_directory(real);
+  fs::permissions(real, fs::perms::all);
   const fs::path link = tmp.path() / "link";
   fs::create_directory_symlink(real, link);
 
-  const fs::path foreign = tmp.path() / "foreign";
-  fs::create_directory(foreign);
-  if (::chown(foreign.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "cannot give a directory away";
-
-  for (const fs::path& dir : {link, fs::path(link.string() + "/"), foreign}) {
+  for (const fs::path& dir : {link, fs::path(link.string() + "/")}) {
     auto lock = acquire_device_lock(dir, LOCK_TIMEOUT);
     ASSERT_FALSE(lock) << dir;
     EXPECT_EQ(lock.error().kind, LockError::Kind::Io) << dir;
   }
   EXPECT_FALSE(fs::exists(real / "device.lock"));
+  // The link's target keeps its mode: it is not narrowed either.
+  EXPECT_EQ(fs::status(real).permissions() & fs::perms::others_all, fs::perms::others_all);
+  EXPECT_TRUE(fs::is_symlink(link));
+}
+
+// Giving a directory away needs root; as another user this case is skipped.
+TEST(DeviceLock, RefusesADirectoryOfAnotherOwner) {
+  TempDir tmp;
+  const fs::path foreign = tmp.path() / "foreign";
+  fs::create_directory(foreign);
+  if (!give_away(foreign)) GTEST_SKIP() << "cannot give a directory away";
+
+  auto lock = acquire_device_lock(foreign, LOCK_TIMEOUT);
+  ASSERT_FALSE(lock);
+  EXPECT_EQ(lock.error().kind, LockError::Kind::Io);
   EXPECT_FALSE(fs::exists(foreign / "device.lock"));
   // The foreign directory keeps its mode: it is not narrowed either.
   EXPECT_EQ(fs::status(foreign).permissions() & fs::perms::others_read, fs::perms::others_read);

@@ -67,7 +67,7 @@ TEST_F(HeadlessModes, StateFollowsTheStoredRecordWithoutTakingTheLock) {
   ASSERT_TRUE(held);
   const Ran while_held = vantle({STATE});
   expect_ended(while_held, 0, SIGNED_IN, "");
-  EXPECT_LT(while_held.seconds, 2.0);
+  EXPECT_LT(while_held.seconds, 2.8);  // short of the lock's 3 s limit
   release_device_lock(*held);
   EXPECT_TRUE(control_->requests(LOGOUT).empty());
 }

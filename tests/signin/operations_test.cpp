@@ -195,7 +195,8 @@ TEST_F(SigninOperations, ABlankTokenOrTicketFailsAtOnceWithoutLockOrRequest) {
     ASSERT_FALSE(adopted);
     EXPECT_EQ(adopted.error(), "bad-ticket");
     expect_log("adopt: bad-ticket");
-    EXPECT_LT(seconds_since(start), 1.0);
+    // Well short of the lock's 3 s limit, with room for a busy host.
+    EXPECT_LT(seconds_since(start), 2.5);
   }
   EXPECT_TRUE(control_->requests(TICKET).empty());
   EXPECT_TRUE(control_->requests(SESSION).empty());

@@ -14,6 +14,7 @@ namespace lumvo::signin {
 namespace {
 
 namespace fs = std::filesystem;
+using signin_test::give_away;
 using signin_test::read_file;
 using signin_test::TempDir;
 using signin_test::write_file;
@@ -82,23 +83,32 @@ TEST(SignedOutMarker, WriteCreatesTheDirectoryAndRaisesTheMarker) {
   EXPECT_EQ(read_signed_out_at(dir), ahead + 1);
 }
 
-TEST(SignedOutMarker, RefusedDirectoriesReadZeroAndAreNotWritten) {
+TEST(SignedOutMarker, ASymlinkInPlaceOfTheDirectoryReadsZeroAndIsNotWritten) {
   TempDir tmp;
   const fs::path real = tmp.path() / "real";
   fs::create_directory(real);
   write_file(real / "signed-out-at", "42\n");
   const fs::path link = tmp.path() / "link";
   fs::create_directory_symlink(real, link);
-  const fs::path foreign = tmp.path() / "foreign";
-  fs::create_directory(foreign);
-  write_file(foreign / "signed-out-at", "42\n");
-  if (::chown(foreign.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "cannot give a directory away";
 
-  for (const fs::path& dir : {link, foreign}) {
+  for (const fs::path& dir : {link, fs::path(link.string() + "/")}) {
     EXPECT_EQ(read_signed_out_at(dir), 0) << dir;
     write_signed_out_at(dir);
   }
   EXPECT_EQ(read_file(real / "signed-out-at"), "42\n");
+  EXPECT_TRUE(fs::is_symlink(link));
+}
+
+// Giving a directory away needs root; as another user this case is skipped.
+TEST(SignedOutMarker, ADirectoryOfAnotherOwnerReadsZeroAndIsNotWritten) {
+  TempDir tmp;
+  const fs::path foreign = tmp.path() / "foreign";
+  fs::create_directory(foreign);
+  write_file(foreign / "signed-out-at", "42\n");
+  if (!give_away(foreign)) GTEST_SKIP() << "cannot give a directory away";
+
+  EXPECT_EQ(read_signed_out_at(foreign), 0);
+  write_signed_out_at(foreign);
   EXPECT_EQ(read_file(foreign / "signed-out-at"), "42\n");
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -69,6 +70,13 @@ inline void write_file(const std::filesystem::path& path, const std::string& tex
 inline std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Gives `path` to an owner other than this process's user; false where that is
+// not allowed (only root may).
+inline bool give_away(const std::filesystem::path& path) {
+  const uid_t other = ::geteuid() == 65534 ? 65533 : 65534;
+  return ::chown(path.c_str(), other, other) == 0;
 }
 
 }  // namespace signin_test
