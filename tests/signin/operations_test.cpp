@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+
+#include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -90,6 +94,15 @@ class FullStderr {
   std::size_t filled_ = 0;
   int saved_ = -1;
 };
+
+// Whether thread `tid` of this process sits in a write(2) to standard error.
+bool blocked_writing_stderr(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long number = -1;
+  std::string fd;
+  in >> number >> fd;
+  return in && number == SYS_write && fd == "0x2";
+}
 
 class SigninOperations : public signin_test::KeyringSandbox {
  protected:
@@ -458,10 +471,20 @@ TEST_F(SigninOperations, TheLockIsGivenBackBeforeTheOutcomeIsLogged) {
     if (c.name == "adopt") control_->config({{"path", SESSION}, {"status", 403}, {"times", 1}});
     if (c.name == "forget") store_record();
     FullStderr full;
-    std::thread writer(c.op);
-    std::this_thread::sleep_for(std::chrono::seconds(1));  // the work itself takes milliseconds
+    std::atomic<pid_t> tid{0};
+    std::thread writer([&] {
+      tid = ::gettid();
+      c.op();
+    });
+    // However slow the work, the look at the lock comes once the writer is stuck in its line.
+    const auto limit = Clock::now() + std::chrono::seconds(60);
+    while (!(tid != 0 && blocked_writing_stderr(tid)) && Clock::now() < limit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const bool blocked = tid != 0 && blocked_writing_stderr(tid);
     const bool held_while_logging = lock_file_left();
     const std::string written = full.drain(writer);
+    EXPECT_TRUE(blocked) << "the operation never wrote its line";
     EXPECT_EQ(written, "[lumvo-signin] " + c.line + "\n");
     EXPECT_FALSE(held_while_logging);
   }
