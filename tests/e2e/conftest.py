@@ -4,6 +4,7 @@ import os
 import pytest
 
 from harness import constants as C
+from harness import output_scan
 from harness.program import Program
 from harness.session import Session
 from harness.standin import Standin
@@ -26,6 +27,47 @@ def vantle_bin():
     return path
 
 
+@pytest.fixture(scope="session", autouse=True)
+def no_secret_in_any_output():
+    """At the end of the run: no byte that any run of the program wrote to standard output or
+    standard error holds an invoke key of the run or a ticket or token the stand-in issued."""
+    path = os.environ.get("LUMVO_VANTLE_BIN")
+    if os.environ.get(C.ENV_INSIDE) != "1" or not path or not os.access(path, os.X_OK):
+        yield
+        return
+    output_scan.install(path)
+    yield
+    _collect_issued()
+    leaks, unscanned, summary = output_scan.scan()
+    _scan_summary.append(summary)
+    assert not unscanned, f"runs of the program whose output the scan could not see: {unscanned}"
+    assert not leaks, f"secrets in the program's output ({summary}): {leaks}"
+
+
+_scan_summary = []
+
+
+def pytest_terminal_summary(terminalreporter):
+    for line in _scan_summary:
+        terminalreporter.write_line(f"output scan: {line}")
+
+
+def _collect_issued():
+    """Adds what the stand-in issued since its last reset to the secrets the scan looks for."""
+    if os.environ.get(C.ENV_INSIDE) != "1":
+        return
+    try:
+        output_scan.add_secrets(Standin().issued())
+    except OSError:
+        pass  # a test stopped the stand-in; what it issued before was collected at its reset
+
+
+@pytest.fixture(autouse=True)
+def _issued_secrets_are_kept():
+    yield
+    _collect_issued()
+
+
 @pytest.fixture(scope="session")
 def artifacts():
     path = os.environ.get("LUMVO_E2E_ARTIFACTS") or os.path.join(HERE, "artifacts")
@@ -36,6 +78,7 @@ def artifacts():
 @pytest.fixture
 def standin():
     s = Standin()
+    _collect_issued()  # the reset forgets them
     s.reset()
     return s
 
