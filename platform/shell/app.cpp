@@ -12,6 +12,7 @@
 #include "shell/invoke_key.h"
 #include "shell/ipc/dispatch.h"
 #include "shell/ipc/reply_script.h"
+#include "shell/ipc/request_body.h"
 #include "shell/ipc/scheme_request.h"
 #include "shell/ipc/script_message.h"
 #include "shell/js_assets.h"
@@ -57,27 +58,9 @@ HeaderList request_headers(WebKitURISchemeRequest* request) {
 }
 
 std::expected<std::string, std::string> read_request_body(WebKitURISchemeRequest* request) {
-  std::string body;
   gobject_ptr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
-  if (!stream) return body;
-  // Read straight into the text, doubling its room as needed.
-  std::size_t used = 0;
-  body.resize(16 * 1024);
-  for (;;) {
-    if (used == body.size()) body.resize(body.size() * 2);
-    GError* raw_error = nullptr;
-    gssize n = g_input_stream_read(stream.get(), body.data() + used, body.size() - used, nullptr,
-                                   &raw_error);
-    gerror_ptr error(raw_error);
-    if (n < 0) {
-      return std::unexpected("failed to read the request body: " +
-                             std::string(error ? error->message : "unknown error"));
-    }
-    if (n == 0) break;
-    used += static_cast<std::size_t>(n);
-  }
-  body.resize(used);
-  return body;
+  if (!stream) return std::string();
+  return ipc::read_body_stream(stream.get());
 }
 
 // Holds a scheme request until its answer; the last reference goes on the main

@@ -1,7 +1,12 @@
 // Reading ipc:// requests and script messages on plain data.
+#include <fcntl.h>
+#include <gio/gunixinputstream.h>
 #include <gtest/gtest.h>
 
+#include "shell/gobject_ptr.h"
 #include "shell/ipc/dispatch.h"
+#include "shell/ipc/json_reader.h"
+#include "shell/ipc/request_body.h"
 #include "shell/ipc/scheme_request.h"
 #include "shell/ipc/script_message.h"
 
@@ -141,6 +146,151 @@ TEST(SchemeRequest, RefusesBeforeTheBodyAndReadsNamesLossily) {
   EXPECT_EQ(std::get<SchemeRejected>(failed).text, "failed to read the request body: x");
   // Replies never throw on text that is not UTF-8.
   EXPECT_EQ(ReplyValue::error("Command \xff").data, "\"Command \ufffd\"");
+}
+
+TEST(SchemeRequest, HandsOverTheGrantsOfItsOnePermissionCheck) {
+  int checks = 0;
+  const acl::AdmittingGrants admitting(1);
+  auto admitted = read_scheme_request(
+      good_headers(), "/tts_stop", KEY, [] { return std::expected<std::string, std::string>("{}"); },
+      [&](std::string_view, const url::Url&) -> CallCheck {
+        ++checks;
+        return acl::PageCallVerdict(admitting);
+      });
+  ASSERT_TRUE(std::holds_alternative<PageRequest>(admitted));
+  const auto& grants = std::get<PageRequest>(admitted).grants;
+  ASSERT_TRUE(grants.has_value());
+  EXPECT_EQ(grants->size(), 1u);
+  EXPECT_EQ(checks, 1);
+
+  // A refusal given as a verdict is the same answer as one given as text.
+  auto refused = read_scheme_request(
+      good_headers(), "/tts_stop", KEY, [] { return std::expected<std::string, std::string>("{}"); },
+      [](std::string_view, const url::Url&) -> CallCheck {
+        return acl::PageCallVerdict(std::unexpected("Command tts_stop not allowed by ACL"));
+      });
+  ASSERT_TRUE(std::holds_alternative<SchemeRefused>(refused));
+  EXPECT_EQ(std::get<SchemeRefused>(refused).text, "Command tts_stop not allowed by ACL");
+
+  // Without a check, or one that only says yes, the dispatch still checks.
+  auto unchecked = read(good_headers());
+  ASSERT_TRUE(std::holds_alternative<PageRequest>(unchecked.result));
+  EXPECT_FALSE(std::get<PageRequest>(unchecked.result).grants.has_value());
+}
+
+// The value with its kinds spelled out, since nlohmann's comparison takes a
+// signed 0 for an unsigned one.
+std::string typed(const nlohmann::json& v) {
+  using Type = nlohmann::json::value_t;
+  switch (v.type()) {
+    case Type::object: {
+      std::string out = "{";
+      for (const auto& [key, item] : v.items()) out += key + ":" + typed(item) + ",";
+      return out + "}";
+    }
+    case Type::array: {
+      std::string out = "[";
+      for (const auto& item : v) out += typed(item) + ",";
+      return out + "]";
+    }
+    case Type::number_integer:
+      return "i" + v.dump();
+    case Type::number_unsigned:
+      return "u" + v.dump();
+    case Type::number_float:
+      return "f" + v.dump();
+    default:
+      return v.dump();
+  }
+}
+
+TEST(JsonText, ReadsEveryTextAsNlohmannDoes) {
+  std::string deep(3000, '[');
+  deep.append(3000, ']');
+  const std::vector<std::string> texts = {
+      R"({"data":"QUJD+/=="})",
+      R"({"a":1,"b":[true,false,null],"c":{"d":"e"},"e":-5,"f":1.5,"g":1e2,"h":-0.0})",
+      "-0", "[-0]", R"({"a":-0})", "[-0 ]", "-0.5", "-01", R"("2026-01-01")", "[-0e1]", "0",
+      "18446744073709551615", "18446744073709551616", "9223372036854775807",
+      "9223372036854775808", "-9223372036854775808", "-9223372036854775809", "1e400", "-1e400",
+      "0.1e-400", "4.9e-324", "0.1", "123456789012345678901234567890.5",
+      R"({"a":1,"a":2})", R"({"b":1,"a":2})", R"("\u0000\n\"\\\/")", R"("\ud83d\ude00")",
+      R"("\ud800")", R"("\udc00")", R"("\ud800\u0041")", "\"caf\xc3\xa9\"", "\"\xff\"",
+      "\"\xed\xa0\x80\"", "\"\xc0\xaf\"", "\"\x01\"", "\"a\tb\"", "\xef\xbb\xbf{}", " \t\r\n[1] ",
+      "[1] x", "[1,]", "{\"a\"}", "01", "+1", ".5", "1.", "tru", "nul", "", " ", "{nope",
+      std::string("[1]\0", 4), deep,
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.size() > 60 ? text.substr(0, 60) + "…" : text);
+    std::expected<nlohmann::json, std::string> expected;
+    try {
+      expected = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& e) {
+      expected = std::unexpected(std::string(e.what()));
+    }
+    auto read = parse_json_text(text);
+    ASSERT_EQ(read.has_value(), expected.has_value()) << (read ? "" : read.error());
+    if (read) {
+      EXPECT_EQ(typed(*read), typed(*expected));
+    } else {
+      EXPECT_EQ(read.error(), expected.error());
+    }
+  }
+}
+
+TEST(JsonText, TakesTheFastReaderForPlainTextsOnly) {
+  // An argument of the update's size reads without nlohmann.
+  const std::string chunk = R"({"data":")" + std::string(1 << 20, 'A') + R"("})";
+  auto fast = read_json_fast(chunk);
+  ASSERT_TRUE(fast.has_value());
+  EXPECT_EQ((*fast)["data"].get_ref<const std::string&>().size(), std::size_t{1} << 20);
+  // Larger than the kept parser's room, read by a parser of its own.
+  const std::string large = "[\"" + std::string(5 << 20, 'b') + "\",1]";
+  ASSERT_TRUE(read_json_fast(large).has_value());
+  EXPECT_EQ(typed(*read_json_fast(large)), typed(nlohmann::json::parse(large)));
+  for (std::string_view left : {"-0", "[1,-0]", "{nope", "\xef\xbb\xbf{}", "1e400"}) {
+    SCOPED_TRACE(left);
+    EXPECT_FALSE(read_json_fast(left).has_value());
+  }
+}
+
+struct MemoryStream {
+  explicit MemoryStream(const std::string& bytes)
+      : stream(g_memory_input_stream_new_from_data(bytes.data(),
+                                                   static_cast<gssize>(bytes.size()), nullptr)) {}
+  gobject_ptr<GInputStream> stream;
+};
+
+TEST(RequestBody, ReadsWholeAcrossTheRoomsGrowth) {
+  std::string body(1 << 20, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7 + i / 4096);
+  for (std::size_t size : {std::size_t{0}, std::size_t{10}, std::size_t{16 * 1024},
+                           std::size_t{16 * 1024 + 1}, body.size()}) {
+    SCOPED_TRACE(size);
+    const std::string bytes = body.substr(0, size);
+    MemoryStream in(bytes);
+    auto read = read_body_stream(in.stream.get());
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_TRUE(*read == bytes);
+  }
+  // A stream read in part before gives only what is left.
+  MemoryStream in(body);
+  char first[10];
+  ASSERT_EQ(g_input_stream_read(in.stream.get(), first, sizeof first, nullptr, nullptr), 10);
+  auto rest = read_body_stream(in.stream.get());
+  ASSERT_TRUE(rest);
+  EXPECT_TRUE(*rest == body.substr(10));
+}
+
+TEST(RequestBody, AStreamThatFailsIsAnErrorText) {
+  // Reading a directory fails with the system's text.
+  const int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  gobject_ptr<GInputStream> in(g_unix_input_stream_new(fd, TRUE));
+  auto read = read_body_stream(in.get());
+  ASSERT_FALSE(read);
+  EXPECT_TRUE(read.error().starts_with("failed to read the request body: ")) << read.error();
+  EXPECT_GT(read.error().size(), std::string_view("failed to read the request body: ").size());
 }
 
 TEST(ScriptMessage, ReadsStrictly) {

@@ -33,13 +33,10 @@ acl::PageCallVerdict check(const App& app, const Window& window, std::string_vie
 
 }  // namespace
 
-std::optional<std::string> permission_refusal(const App& app, const Window& window,
-                                              std::string_view cmd,
-                                              const url::Url* origin) {
-  if (cmd == FETCH_COMMAND) return std::nullopt;
-  auto verdict = check(app, window, cmd, origin);
-  if (verdict) return std::nullopt;
-  return std::move(verdict.error());
+CallCheck permission_refusal(const App& app, const Window& window, std::string_view cmd,
+                             const url::Url* origin) {
+  if (cmd == FETCH_COMMAND) return {};
+  return check(app, window, cmd, origin);
 }
 
 void dispatch(App& app, const std::shared_ptr<Window>& window, PageRequest request, Reply reply) {
@@ -54,7 +51,9 @@ void dispatch(App& app, const std::shared_ptr<Window>& window, PageRequest reque
   });
 
   acl::AdmittingGrants grants;
-  if (request.cmd != FETCH_COMMAND) {
+  if (request.grants) {
+    grants = std::move(*request.grants);
+  } else if (request.cmd != FETCH_COMMAND) {
     acl::PageCallVerdict verdict =
         check(app, *window, request.cmd, request.origin ? &*request.origin : nullptr);
     if (!verdict) {

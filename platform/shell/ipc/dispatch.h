@@ -26,15 +26,15 @@ struct CommandSplit {
 // "plugin:a|b|c" → plugin "a", command "b"; "plugin:a" → plugin "a", command "".
 CommandSplit split_command(std::string_view name);
 
-// The permission check of a call: "Command {0} not allowed by ACL", or none
-// when a grant admits it (the channel-data fetch is exempt). A null origin is a
-// page whose address could not be read, which no pattern matches.
-std::optional<std::string> permission_refusal(const App& app, const Window& window,
-                                              std::string_view cmd,
-                                              const url::Url* origin);
+// The permission check of a call: "Command {0} not allowed by ACL", or the
+// grants that admit it (the channel-data fetch is exempt and has none). A null
+// origin is a page whose address could not be read, which no pattern matches.
+CallCheck permission_refusal(const App& app, const Window& window, std::string_view cmd,
+                             const url::Url* origin);
 
 // Takes a page call that was read from either form and answers `reply`
-// exactly once, or not at all when the invoke key does not match.
+// exactly once, or not at all when the invoke key does not match. A request
+// that carries grants was admitted while it was read and is not checked again.
 void dispatch(App& app, const std::shared_ptr<Window>& window, PageRequest request, Reply reply);
 
 }  // namespace shell::ipc

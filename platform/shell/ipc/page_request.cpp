@@ -3,6 +3,11 @@
 #include <charconv>
 #include <cstdio>
 
+// Builds that leave simdjson out (the fuzz build) read with nlohmann alone.
+#ifdef LUMVO_FAST_JSON
+#include "shell/ipc/json_reader.h"
+#endif
+
 namespace shell::ipc {
 namespace {
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -24,6 +29,9 @@ std::optional<std::string_view> find_header(const HeaderList& headers, std::stri
 }
 
 std::expected<nlohmann::json, std::string> parse_json_text(std::string_view text) {
+#ifdef LUMVO_FAST_JSON
+  if (auto fast = read_json_fast(text)) return std::move(*fast);
+#endif
   try {
     return nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception& e) {

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/acl/check_page_call.h"
 #include "shell/request.h"
 #include "url/url.h"
 
@@ -30,6 +31,25 @@ struct PageRequest {
   HeaderList headers;
   std::string invoke_key;
   bool ipc_blocked = false;  // the page already fell back to script messages
+  // Set when the permission check already admitted the call while it was read,
+  // so that the dispatch does not check it again.
+  std::optional<acl::AdmittingGrants> grants;
+};
+
+// What the permission check of a call found: the refusal text, or none. A check
+// that admits the call may hand over the grants that admitted it.
+struct CallCheck {
+  std::optional<std::string> refusal;
+  std::optional<acl::AdmittingGrants> grants;
+
+  CallCheck(std::optional<std::string> refused = std::nullopt) : refusal(std::move(refused)) {}
+  CallCheck(acl::PageCallVerdict verdict) {
+    if (verdict) {
+      grants = std::move(*verdict);
+    } else {
+      refusal = std::move(verdict.error());
+    }
+  }
 };
 
 // Parses JSON text; the failure is the JSON reader's own message.

@@ -100,7 +100,9 @@ SchemeReadResult read_scheme_request(
   std::string_view name = path.empty() ? path : path.substr(1);
   request.cmd = percent_decode_lossy(name);
   if (refusal) {
-    if (auto refused = refusal(request.cmd, *request.origin)) return SchemeRefused{std::move(*refused)};
+    CallCheck check = refusal(request.cmd, *request.origin);
+    if (check.refusal) return SchemeRefused{std::move(*check.refusal)};
+    request.grants = std::move(check.grants);
   }
 
   if (content_type == "application/octet-stream") {

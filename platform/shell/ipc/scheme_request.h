@@ -32,9 +32,9 @@ struct SchemeRefused {
 
 using SchemeReadResult = std::variant<PageRequest, SchemeRejected, SchemeDropped, SchemeRefused>;
 
-// The permission check of a call, by its name and origin: the refusal text, or none.
-using CallRefusal =
-    std::function<std::optional<std::string>(std::string_view cmd, const url::Url& origin)>;
+// The permission check of a call, by its name and origin. Grants it hands over
+// go into the request.
+using CallRefusal = std::function<CallCheck(std::string_view cmd, const url::Url& origin)>;
 
 // `read_body` is called at most once, and only for a request that carries the
 // process's key and that `refusal` (when given) lets through.
