@@ -149,18 +149,6 @@ ArgResult<const nlohmann::json*> find_value(const Payload& payload, std::string_
   return &*it;
 }
 
-// The value under a key that must be there.
-ArgResult<const nlohmann::json*> find_required(const Payload& payload, std::string_view command,
-                                               std::string_view key) {
-  auto found = find_value(payload, command, key);
-  if (found && *found == nullptr) {
-    std::string why = "command ";
-    why.append(command).append(" missing required key ").append(key);
-    return std::unexpected(invalid_args(key, command, why));
-  }
-  return found;
-}
-
 // Rounds to the nearest float; magnitudes past the float range become infinite,
 // as IEEE conversion does, without relying on an out-of-range cast.
 float to_single(double value) {
@@ -215,6 +203,17 @@ ArgResult<std::optional<T>> read_optional(const Payload& payload, std::string_vi
 }
 
 }  // namespace
+
+ArgResult<const nlohmann::json*> find_required(const Payload& payload, std::string_view command,
+                                               std::string_view key) {
+  auto found = find_value(payload, command, key);
+  if (found && *found == nullptr) {
+    std::string why = "command ";
+    why.append(command).append(" missing required key ").append(key);
+    return std::unexpected(invalid_args(key, command, why));
+  }
+  return found;
+}
 
 std::string invalid_args(std::string_view key, std::string_view command, std::string_view why) {
   std::string text = "invalid args `";

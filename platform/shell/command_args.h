@@ -43,6 +43,10 @@ ArgResult<float> read_rate(const Payload& payload, std::string_view command,
                            std::string_view key);
 ArgResult<std::uint32_t> read_u32(const Payload& payload, std::string_view command,
                                   std::string_view key);
+// The value under a key that must be there (a null value counts), read where it lies
+// in the payload: "command {command} missing required key {key}" when it is absent.
+ArgResult<const nlohmann::json*> find_required(const Payload& payload, std::string_view command,
+                                               std::string_view key);
 // Any JSON value; a missing key reads as null.
 ArgResult<nlohmann::json> read_json(const Payload& payload, std::string_view command,
                                     std::string_view key);

@@ -23,15 +23,9 @@ using nlohmann::json;
 // read where it lies: a picture's array holds millions of values.
 ArgResult<std::string> read_byte_array(const Payload& payload, std::string_view command,
                                        std::string_view key) {
-  const json* object = std::get_if<json>(&payload);
-  if (!object) return std::unexpected(read_json(payload, command, key).error());
-  const auto found = object->is_object() ? object->find(key) : object->end();
-  if (found == object->end()) {
-    std::string why = "command ";
-    why.append(command).append(" missing required key ").append(key);
-    return std::unexpected(invalid_args(key, command, why));
-  }
-  const json& value = *found;
+  auto found = find_required(payload, command, key);
+  if (!found) return std::unexpected(std::move(found.error()));
+  const json& value = **found;
   if (!value.is_array()) {
     return std::unexpected(invalid_args(key, command, invalid_type_text(value, "a sequence")));
   }

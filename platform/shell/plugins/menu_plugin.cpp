@@ -45,14 +45,9 @@ MenuInputs inputs_of(const CommandRequest& request) {
 
 // The value under `key`, which the command cannot do without.
 ArgResult<json> required(const CommandRequest& request, std::string_view key) {
-  const std::string_view command = command_of(request);
-  const json* object = std::get_if<json>(&request.payload);
-  if (object && object->is_object() && !object->contains(key)) {
-    std::string why = "command ";
-    why.append(command).append(" missing required key ").append(key);
-    return std::unexpected(invalid_args(key, command, why));
-  }
-  return read_json(request.payload, command, key);
+  auto found = find_required(request.payload, command_of(request), key);
+  if (!found) return std::unexpected(std::move(found.error()));
+  return **found;
 }
 
 ArgResult<bool> read_bool(const CommandRequest& request, std::string_view key) {

@@ -36,19 +36,14 @@ ArgResult<std::string> read_path(const CommandRequest& request) {
 // `paths`: an array of texts, which may be empty.
 ArgResult<std::vector<std::string>> read_paths(const CommandRequest& request) {
   const std::string_view command = command_of(request);
-  auto value = read_json(request.payload, command, "paths");
-  if (!value) return std::unexpected(std::move(value.error()));
-  const json* object = std::get_if<json>(&request.payload);
-  if (value->is_null() && !(object && object->is_object() && object->contains("paths"))) {
-    std::string why = "command ";
-    why.append(command).append(" missing required key paths");
-    return std::unexpected(invalid_args("paths", command, why));
-  }
-  if (!value->is_array()) {
-    return std::unexpected(invalid_args("paths", command, invalid_type_text(*value, "a sequence")));
+  auto found = find_required(request.payload, command, "paths");
+  if (!found) return std::unexpected(std::move(found.error()));
+  const json& value = **found;
+  if (!value.is_array()) {
+    return std::unexpected(invalid_args("paths", command, invalid_type_text(value, "a sequence")));
   }
   std::vector<std::string> paths;
-  for (const json& part : *value) {
+  for (const json& part : value) {
     if (!part.is_string()) {
       return std::unexpected(invalid_args("paths", command, invalid_type_text(part, "a string")));
     }
