@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "shell/text_scan.h"
+
 namespace shell {
 namespace {
 
@@ -70,10 +72,18 @@ std::string float_text(double value) {
   return out;
 }
 
-// A double-quoted string with quotes, backslashes and control characters escaped.
+// A double-quoted string with quotes, backslashes and control characters
+// escaped. Runs of plain bytes are copied at once: the text may be megabytes.
 std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  std::size_t run = 0;  // start of the plain bytes not yet copied
+  for (std::size_t i = next_special_byte(text, 0, '"', '\\', '\x7f'); i < text.size();
+       i = next_special_byte(text, i, '"', '\\', '\x7f')) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    out.append(text, run, i - run);
+    run = ++i;
     switch (c) {
       case '"':
         out += "\\\"";
@@ -93,16 +103,14 @@ std::string quoted(const std::string& text) {
       case '\0':
         out += "\\0";
         break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char escape[16];
-          std::snprintf(escape, sizeof escape, "\\u{%x}", c);
-          out += escape;
-        } else {
-          out += static_cast<char>(c);
-        }
+      default: {
+        char escape[16];
+        std::snprintf(escape, sizeof escape, "\\u{%x}", c);
+        out += escape;
+      }
     }
   }
+  out.append(text, run, text.size() - run);
   out += '"';
   return out;
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -24,11 +25,16 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 // The arguments of a call: JSON (the page API always sends an object) or bytes.
 using Payload = std::variant<nlohmann::json, std::string>;
 
-// JSON text of a value. Text that is not UTF-8 (a command name or an error
-// message can carry any bytes) is written with U+FFFD instead of throwing.
-inline std::string json_text(const nlohmann::json& v) {
-  return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
+// JSON text of a value, exactly as nlohmann's compact dump writes it. Text that
+// is not UTF-8 (a command name or an error message can carry any bytes) is
+// written with U+FFFD instead of throwing. Strings are written by a scanner that
+// copies runs of plain bytes at once, so a large string costs a copy, not a
+// character-by-character walk.
+std::string json_text(const nlohmann::json& v);
+
+// The JSON string of a text, the same as json_text(nlohmann::json(text)) without
+// copying the text into a value first.
+std::string json_string_text(std::string_view text);
 
 // What a command answers: success with JSON text or bytes, or an error value.
 struct ReplyValue {
@@ -38,7 +44,7 @@ struct ReplyValue {
   static ReplyValue json(const nlohmann::json& v) { return {Kind::Json, json_text(v)}; }
   static ReplyValue bytes(std::string b) { return {Kind::Bytes, std::move(b)}; }
   static ReplyValue error(std::string_view text) {
-    return {Kind::Error, json_text(nlohmann::json(text))};
+    return {Kind::Error, json_string_text(text)};
   }
 };
 

@@ -1,8 +1,13 @@
 // The reply forms and their size thresholds.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "shell/events.h"
 #include "shell/ipc/reply_script.h"
+#include "shell/request.h"
 
 namespace shell::ipc {
 namespace {
@@ -85,3 +90,37 @@ TEST(Events, DeliveryNamesEveryId) {
 
 }  // namespace
 }  // namespace shell::ipc
+
+// The reply writer must give nlohmann's compact dump byte for byte: pages and
+// tests compare reply texts, and broken UTF-8 must get its U+FFFD in the same
+// places. Random texts mix plain runs, every escape and broken sequences.
+TEST(JsonTextWriter, SameTextAsTheJsonLibrary) {
+  using nlohmann::json;
+  auto dumped = [](const json& v) {
+    return v.dump(-1, ' ', false, json::error_handler_t::replace);
+  };
+  const std::vector<std::string> strings = {
+      "", "plain", "quote \" back \\ slash", std::string("\0\x01\x1f\x7f", 4), "\b\f\n\r\t",
+      "ok \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80",
+      "\xF4\x90\x80\x80", "\xF5", "cut \xE2\x82", "\xE2\x82 then", "\x80\x80", "\xC3",
+      std::string(100, 'a') + "\xFF" + std::string(9, 'b'),
+      "\xef\xbb\xbf bom", "\xF0\x9F\x98"};
+  std::mt19937 random(20261231);
+  std::vector<std::string> all = strings;
+  const std::string alphabet = "aZ \"\\\n\x01\x7f\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xFF\xED\xA0";
+  for (int n = 0; n < 2000; ++n) {
+    std::string s;
+    const int length = static_cast<int>(random() % 40);
+    for (int i = 0; i < length; ++i) s += alphabet[random() % alphabet.size()];
+    all.push_back(s);
+  }
+  for (const std::string& s : all) {
+    EXPECT_EQ(shell::json_text(json(s)), dumped(json(s))) << testing::PrintToString(s);
+    EXPECT_EQ(shell::json_string_text(s), dumped(json(s))) << testing::PrintToString(s);
+  }
+  const json nested = {{"b", {1, -2, 3.5, 1e300, nullptr, true, "t\"x"}},
+                       {"a\xFF", {{"k", json::object()}, {"l", json::array()}}},
+                       {"u", std::uint64_t{18446744073709551615ULL}},
+                       {"bin", json::binary({1, 2, 3})}};
+  EXPECT_EQ(shell::json_text(nested), dumped(nested));
+}

@@ -265,13 +265,15 @@ TEST(RequestBody, ReadsWholeAcrossTheRoomsGrowth) {
   std::string body(1 << 20, '\0');
   for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7 + i / 4096);
   for (std::size_t size : {std::size_t{0}, std::size_t{10}, std::size_t{16 * 1024},
-                           std::size_t{16 * 1024 + 1}, body.size()}) {
+                           std::size_t{16 * 1024 + 1}, std::size_t{48 * 1024 + 5}, body.size()}) {
     SCOPED_TRACE(size);
     const std::string bytes = body.substr(0, size);
     MemoryStream in(bytes);
     auto read = read_body_stream(in.stream.get());
     ASSERT_TRUE(read) << read.error();
     EXPECT_TRUE(*read == bytes);
+    // The JSON reader reads the body where it lies only with this room after it.
+    EXPECT_GE(read->capacity(), read->size() + BODY_ROOM_AFTER);
   }
   // A stream read in part before gives only what is left.
   MemoryStream in(body);

@@ -68,7 +68,7 @@ json to_json(dom::element element) {
 
 }  // namespace
 
-std::optional<json> read_json_fast(std::string_view text) {
+std::optional<json> read_json_fast(std::string_view text, std::size_t room_after) {
   if (has_negative_zero_integer(text)) return std::nullopt;
   thread_local dom::parser kept(KEPT_CAPACITY);
   std::unique_ptr<dom::parser> own;
@@ -80,7 +80,10 @@ std::optional<json> read_json_fast(std::string_view text) {
   // Any failure (bad text, numbers outside 64 bits or a double, nesting past
   // simdjson's limit, a byte-order mark, lone surrogates) goes to nlohmann.
   dom::element root;
-  if (parser->parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return std::nullopt;
+  const bool copy_first = room_after < simdjson::SIMDJSON_PADDING;
+  if (parser->parse(text.data(), text.size(), copy_first).get(root) != simdjson::SUCCESS) {
+    return std::nullopt;
+  }
   return to_json(root);
 }
 

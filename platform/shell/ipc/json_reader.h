@@ -3,6 +3,7 @@
 // (malformed text included) is left to nlohmann, whose messages the page sees.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -10,6 +11,8 @@
 
 namespace shell::ipc {
 
-std::optional<nlohmann::json> read_json_fast(std::string_view text);
+// `room_after`: how many bytes past the text's end may be read (not written);
+// with enough room the text is read where it lies, otherwise it is copied first.
+std::optional<nlohmann::json> read_json_fast(std::string_view text, std::size_t room_after = 0);
 
 }  // namespace shell::ipc

@@ -28,9 +28,10 @@ std::optional<std::string_view> find_header(const HeaderList& headers, std::stri
   return std::nullopt;
 }
 
-std::expected<nlohmann::json, std::string> parse_json_text(std::string_view text) {
+std::expected<nlohmann::json, std::string> parse_json_text(std::string_view text,
+                                                           [[maybe_unused]] std::size_t room_after) {
 #ifdef LUMVO_FAST_JSON
-  if (auto fast = read_json_fast(text)) return std::move(*fast);
+  if (auto fast = read_json_fast(text, room_after)) return std::move(*fast);
 #endif
   try {
     return nlohmann::json::parse(text);

@@ -52,8 +52,10 @@ struct CallCheck {
   }
 };
 
-// Parses JSON text; the failure is the JSON reader's own message.
-std::expected<nlohmann::json, std::string> parse_json_text(std::string_view text);
+// Parses JSON text; the failure is the JSON reader's own message. `room_after`:
+// bytes past the text's end that may be read (see read_body_stream).
+std::expected<nlohmann::json, std::string> parse_json_text(std::string_view text,
+                                                           std::size_t room_after = 0);
 
 // Writes the one line that reports a dropped request, without either key.
 void report_invoke_key_mismatch();

@@ -1,43 +1,57 @@
 #include "shell/ipc/request_body.h"
 
 #include <algorithm>
-#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace shell::ipc {
 namespace {
-constexpr std::size_t FIRST_ROOM = 16 * 1024;
+constexpr std::size_t FIRST_BLOCK = 16 * 1024;
+constexpr std::size_t LARGEST_BLOCK = 4 * 1024 * 1024;
+
+struct Block {
+  std::unique_ptr<char[]> data;  // never zero-filled, only read into
+  std::size_t size;
+  std::size_t used = 0;
+};
 }  // namespace
 
 std::expected<std::string, std::string> read_body_stream(GInputStream* stream) {
-  std::string body;
-  // The room doubles as the body comes; it is never zero-filled, only read into.
-  std::size_t room = FIRST_ROOM;
+  // Growing blocks, each read into once: a body of megabytes is copied once
+  // into its text, not again at every doubling of one buffer.
+  std::vector<Block> blocks;
+  std::size_t total = 0;
   GError* raw_error = nullptr;
-  bool failed = false;
-  bool at_end = false;
-  while (!at_end) {
-    const std::size_t kept = body.size();
-    body.resize_and_overwrite(room, [&](char* data, std::size_t size) {
-      std::size_t used = kept;
-      while (used < size) {
-        const gssize n = g_input_stream_read(stream, data + used, size - used, nullptr, &raw_error);
-        if (n <= 0) {
-          failed = n < 0;
-          at_end = true;
-          break;
-        }
-        used += static_cast<std::size_t>(n);
-      }
-      return used;
-    });
-    if (failed) {
+  for (;;) {
+    if (blocks.empty() || blocks.back().used == blocks.back().size) {
+      const std::size_t size =
+          blocks.empty() ? FIRST_BLOCK : std::min(blocks.back().size * 2, LARGEST_BLOCK);
+      blocks.push_back(Block{std::unique_ptr<char[]>(new char[size]), size});
+    }
+    Block& block = blocks.back();
+    const gssize n = g_input_stream_read(stream, block.data.get() + block.used,
+                                         block.size - block.used, nullptr, &raw_error);
+    if (n < 0) {
       std::string text = "failed to read the request body: " +
                          std::string(raw_error ? raw_error->message : "unknown error");
       if (raw_error) g_error_free(raw_error);
       return std::unexpected(std::move(text));
     }
-    room = std::max(body.size() * 2, FIRST_ROOM);
+    if (n == 0) break;
+    block.used += static_cast<std::size_t>(n);
+    total += static_cast<std::size_t>(n);
   }
+  std::string body;
+  body.reserve(total + BODY_ROOM_AFTER);
+  body.resize_and_overwrite(total, [&](char* data, std::size_t) {
+    std::size_t at = 0;
+    for (const Block& block : blocks) {
+      std::memcpy(data + at, block.data.get(), block.used);
+      at += block.used;
+    }
+    return total;
+  });
   return body;
 }
 

@@ -116,7 +116,8 @@ SchemeReadResult read_scheme_request(
     if (text.empty()) {
       request.body = nlohmann::json::object();
     } else {
-      auto parsed = parse_json_text(text);
+      // A body read from its stream has room after its end (see read_body_stream).
+      auto parsed = parse_json_text(text, text.capacity() - text.size());
       if (!parsed) return SchemeRejected{std::move(parsed.error())};
       request.body = std::move(*parsed);
     }
