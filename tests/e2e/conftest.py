@@ -91,11 +91,12 @@ def session():
 
 @pytest.fixture
 def vantle(vantle_bin, session, standin):
-    """launch(*args, env={...}, inspector_server=False) starts the program; all end at teardown."""
+    """launch(*args, env={...}, inspector_server=False, enter=None) starts the program; all end
+    at teardown."""
     launched = []
 
-    def launch(*args, env=None, inspector_server=False):
-        program = Program(vantle_bin, session, args, env, inspector_server).start()
+    def launch(*args, env=None, inspector_server=False, enter=None):
+        program = Program(vantle_bin, session, args, env, inspector_server, enter=enter).start()
         launched.append(program)
         return program
 

@@ -247,8 +247,9 @@ def test_a_blob_body_gets_an_error_or_no_answer_and_the_program_lives_on(
 def test_a_navigation_to_ipc_is_refused(vantle, standin, via):
     # A page that navigated away never reports: the time-out is the failure.
     program, r = scenario(vantle, standin, "navigate", timeout=15, via=via)
-    # Still the same document: the navigation never happened.
+    # Still the same document, and not on its way out: the navigation was refused.
     assert r["sameDocument"] is True and r["href"] == page("navigate", via=via), r
+    assert r["leaving"] is False, r
     assert r["after"] == OK_NULL
     assert mismatch_lines(program) == []
     program.assert_running()

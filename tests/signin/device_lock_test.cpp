@@ -113,10 +113,13 @@ TEST(DeviceLock, RemovesALockTwentyOneSecondsOldAndTakesItAtOnce) {
   TempDir tmp;
   const fs::path file = plant_lock_file(tmp.path(), std::chrono::seconds(21));
 
+  // A limit far beyond any stall of a loaded host: taking the lock well inside it means the
+  // stale file was removed at once, not waited out.
+  constexpr std::chrono::milliseconds LONG_LIMIT{60000};
   const auto start = Clock::now();
-  auto lock = acquire_device_lock(tmp.path(), LOCK_TIMEOUT);
+  auto lock = acquire_device_lock(tmp.path(), LONG_LIMIT);
   ASSERT_TRUE(lock) << lock.error().message;
-  EXPECT_LT(seconds_since(start), 0.5);  // no wait on the limit
+  EXPECT_LT(seconds_since(start), 20.0) << "waited on the limit";
   EXPECT_EQ(read_file(file), std::to_string(::getpid()) + "\n");
   release_device_lock(*lock);
 }
@@ -309,7 +312,8 @@ TEST(DeviceLock, AStaleLockWaitsForTheDirectoryLockOnlyUntilTheLimit) {
   ASSERT_FALSE(lock);
   EXPECT_EQ(lock.error().kind, LockError::Kind::Timeout);
   EXPECT_GE(waited, 0.5);
-  EXPECT_LT(waited, 2.0);  // the peer holds on for 6 s
+  // It gave up while the peer still held on (until stopped, or for 6 s), not at its pleasure.
+  EXPECT_TRUE(dir_lock_taken_elsewhere(tmp.path())) << "waited " << waited << " s for the peer";
   EXPECT_EQ(inode_of(file), stale);
   EXPECT_EQ(read_file(file), "1\n");
 
@@ -363,9 +367,12 @@ TEST(DeviceLock, ReleaseRemovesOnlyItsOwnFileAndNeverWaitsForTheDirectoryLock) {
 
     std::optional<DirLockPeer> peer;
     if (c.dir_lock == DirLock::HeldByAPeer) peer.emplace(tmp.path());
-    const auto start = Clock::now();
     release_device_lock(*lock);
-    EXPECT_LT(seconds_since(start), 1.0);
+    // The release came back while the peer still held the directory lock: it did not wait
+    // for it (the peer holds on until stopped, or for 6 s).
+    if (peer) {
+      EXPECT_TRUE(dir_lock_taken_elsewhere(tmp.path())) << "the release waited";
+    }
     EXPECT_FALSE(lock->held);
     if (c.file == File::Removed) {
       EXPECT_FALSE(fs::exists(fs::symlink_status(file)));

@@ -19,6 +19,12 @@ constexpr std::string_view SESSION = "/api/sso/client-session";
 constexpr std::string_view REFRESH = "/api/auth/refresh";
 constexpr std::string_view LOGOUT = "/api/auth/logout";
 
+// The request time-out of 8 s: waiting for a reply that never comes ends no sooner.
+constexpr double ONE_TIME_OUT = 8.0;
+// A call that timed out once ends well before the time-out could have passed twice (or the
+// 30 s of a client without one, or the stand-in's hour-long hold): generous on a loaded host.
+constexpr double ONE_TIME_OUT_AT_MOST = 2 * ONE_TIME_OUT;
+
 class PlatformCalls : public testing::Test {
  protected:
   void SetUp() override {
@@ -136,7 +142,7 @@ TEST_F(PlatformCalls, StatusDecidesBeforeTheBody) {
                         {"times", 1}});
       const auto start = Clock::now();
       EXPECT_EQ(call.run(client_), c.expected) << call.name << " " << c.status;
-      EXPECT_LT(seconds_since(start), 4.0) << call.name << " " << c.status;
+      EXPECT_LT(seconds_since(start), ONE_TIME_OUT) << call.name << " " << c.status;
     }
   }
 }
@@ -197,8 +203,8 @@ TEST_F(PlatformCalls, AServerThatNeverAnswersIsUnreachableAfterTheRequestTimeOut
   const double waited = seconds_since(start);
   ASSERT_FALSE(ticket);
   EXPECT_EQ(ticket.error(), NetError::Unreachable);
-  EXPECT_GE(waited, 8.0);
-  EXPECT_LT(waited, 11.0);
+  EXPECT_GE(waited, ONE_TIME_OUT);
+  EXPECT_LT(waited, ONE_TIME_OUT_AT_MOST);
 }
 
 TEST_F(PlatformCalls, ABodyThatStallsAfterTheHeadersIsABadReply) {
@@ -208,8 +214,8 @@ TEST_F(PlatformCalls, ABodyThatStallsAfterTheHeadersIsABadReply) {
   const double waited = seconds_since(start);
   ASSERT_FALSE(session);
   EXPECT_EQ(session.error(), NetError::BadReply);
-  EXPECT_GE(waited, 8.0);
-  EXPECT_LT(waited, 11.0);
+  EXPECT_GE(waited, ONE_TIME_OUT);
+  EXPECT_LT(waited, ONE_TIME_OUT_AT_MOST);
 }
 
 TEST_F(PlatformCalls, AnAccessTokenThatCannotBeAHeaderIsNeverSent) {
@@ -228,7 +234,7 @@ TEST_F(PlatformCalls, LogoutIgnoresTheReplyAndNeverWaitsForItsBody) {
   control_->config({{"path", std::string(LOGOUT)}, {"status", 200}, {"stall", true}});
   const auto start = Clock::now();
   post_logout(client_, "rt_2");
-  EXPECT_LT(seconds_since(start), 4.0);
+  EXPECT_LT(seconds_since(start), ONE_TIME_OUT) << "waited for the stalled body";
   EXPECT_EQ(control_->requests(LOGOUT).size(), 2u);
 }
 

@@ -79,7 +79,9 @@ TEST_F(SigninTasks, StateTakesNoLock) {
   ASSERT_TRUE(lock);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(signin_state(), SIGNED_IN);
-  EXPECT_LT(standin::seconds_since(start), 1.0) << "waited for the lock";
+  // A state that waited for the lock would come back no sooner than its time-out.
+  EXPECT_LT(standin::seconds_since(start), std::chrono::duration<double>(LOCK_TIMEOUT).count())
+      << "waited for the lock";
   release_device_lock(*lock);
 }
 

@@ -38,9 +38,12 @@ def process_table():
 
 
 class Program:
-    def __init__(self, binary, session, args=(), env=None, inspector_server=False, name="vantle"):
-        """env: extra variables; a value of None removes the variable."""
+    def __init__(self, binary, session, args=(), env=None, inspector_server=False, name="vantle",
+                 enter=None):
+        """env: extra variables; a value of None removes the variable. enter: run in the child
+        before exec (a PrivateNet's enter runs the program in that network namespace)."""
         self.binary, self.session, self.args = binary, session, list(args)
+        self.enter = enter
         self.env = dict(session.env)
         for k, v in (env or {}).items():
             if v is None:
@@ -57,7 +60,8 @@ class Program:
     def start(self):
         with open(self.log_path, "w") as log:
             self.proc = subprocess.Popen([self.binary, *self.args], env=self.env,
-                                         stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+                                         stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                         preexec_fn=self.enter)
         return self
 
     @property
