@@ -1,10 +1,12 @@
 // The script-message reader. Properties: a message that reads is written back
 // out as a message with the same members and reads to the same request; every
-// member it took is the one in the text.
+// member it took is the one in the text. The reply writer gives the JSON
+// library's own text for any bytes as a string and for the payload read.
 #include <nlohmann/json.hpp>
 
 #include "check.h"
 #include "shell/ipc/script_message.h"
+#include "shell/request.h"
 
 namespace {
 
@@ -25,6 +27,8 @@ json message_of(const shell::ipc::PageRequest& r) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = fuzz::as_text(data, size);
+  auto dumped = [](const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); };
+  FUZZ_CHECK(shell::json_string_text(text) == dumped(json(std::string(text))));
   const auto request = shell::ipc::read_script_message(text);
   if (!request) {
     FUZZ_CHECK(!request.error().empty());
@@ -38,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(parsed.at("__SHELL_INVOKE_KEY__") == request->invoke_key);
   FUZZ_CHECK(std::get<json>(request->body) == parsed.value("payload", json(nullptr)));
   FUZZ_CHECK(!request->origin.has_value());
+  FUZZ_CHECK(shell::json_text(std::get<json>(request->body)) == dumped(std::get<json>(request->body)));
 
   const auto again = shell::ipc::read_script_message(message_of(*request).dump());
   FUZZ_CHECK(again.has_value());

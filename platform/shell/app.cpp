@@ -1,6 +1,7 @@
 #include "shell/app.h"
 
 #include <gtk/gtk.h>
+#include <malloc.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
@@ -85,6 +86,18 @@ class HeldRequest {
   WebKitURISchemeRequest* request_;
 };
 
+// Large calls allocate and free buffers of megabytes for every call (the body,
+// its parsed value, the decoded bytes, the reply). By default the allocator
+// returns such memory to the system at each free and faults it in again,
+// zero-filled, at the next call: a third of the main thread's time in an
+// update stream. Blocks up to 32 MiB come from the heap instead, and up to
+// 32 MiB that are free at its top are kept for the next call.
+void keep_freed_memory_for_large_calls() {
+  constexpr int KEPT = 32 * 1024 * 1024;
+  mallopt(M_MMAP_THRESHOLD, KEPT);
+  mallopt(M_TRIM_THRESHOLD, KEPT);
+}
+
 }  // namespace
 
 Builder::Builder() : invoke_key_(generate_invoke_key()) {}
@@ -106,6 +119,7 @@ Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
 
 std::expected<std::unique_ptr<App>, std::string> Builder::build(AppContext context) {
   rt::init_main_thread();
+  keep_freed_memory_for_large_calls();
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
   std::vector<std::unique_ptr<Plugin>> plugins = core_plugins();
   for (auto& p : plugins_) plugins.push_back(std::move(p));

@@ -237,12 +237,19 @@ std::string invalid_type_text(const nlohmann::json& value, std::string_view expe
 
 ArgResult<std::string> read_string(const Payload& payload, std::string_view command,
                                    std::string_view key) {
+  auto text = read_string_ref(payload, command, key);
+  if (!text) return std::unexpected(std::move(text.error()));
+  return text->get();
+}
+
+ArgResult<std::reference_wrapper<const std::string>> read_string_ref(const Payload& payload,
+                                                                    std::string_view command,
+                                                                    std::string_view key) {
   auto found = find_required(payload, command, key);
   if (!found) return std::unexpected(std::move(found.error()));
   // A null here is a value of the wrong kind, not a missing key.
-  std::optional<std::string> value = as_string(**found);
-  if (!value) return mismatch_error(key, command, **found, EXPECTED_STRING);
-  return std::move(*value);
+  if (!(*found)->is_string()) return mismatch_error(key, command, **found, EXPECTED_STRING);
+  return std::cref((*found)->get_ref<const std::string&>());
 }
 
 ArgResult<std::optional<std::string>> read_optional_string(const Payload& payload,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,11 @@ std::string invalid_type_text(const nlohmann::json& value, std::string_view expe
 // argument; a payload that is not an object has no keys.
 ArgResult<std::string> read_string(const Payload& payload, std::string_view command,
                                    std::string_view key);
+// The same, as the payload's own text: nothing is copied (a chunk of the update
+// holds megabytes). It lives as long as the payload.
+ArgResult<std::reference_wrapper<const std::string>> read_string_ref(const Payload& payload,
+                                                                    std::string_view command,
+                                                                    std::string_view key);
 ArgResult<std::optional<std::string>> read_optional_string(const Payload& payload,
                                                            std::string_view command,
                                                            std::string_view key);

@@ -21,8 +21,9 @@ struct Call {
 // The argument kinds. The page supplies those with a key.
 struct Str {
   std::string_view key;
-  ArgResult<std::string> read(const Call& c) const {
-    return read_string(c.request.payload, c.request.name, key);
+  // The payload's own text: the request outlives the body it is handed to.
+  ArgResult<std::reference_wrapper<const std::string>> read(const Call& c) const {
+    return shell::read_string_ref(c.request.payload, c.request.name, key);
   }
 };
 struct OptStr {

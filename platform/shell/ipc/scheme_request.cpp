@@ -54,7 +54,7 @@ bool is_media_type(std::string_view value) {
 }
 
 SchemeReadResult read_scheme_request(
-    const HeaderList& headers, std::string_view path, std::string_view process_key,
+    HeaderList headers, std::string_view path, std::string_view process_key,
     const std::function<std::expected<std::string, std::string>()>& read_body,
     const CallRefusal& refusal) {
   std::string content_type = "application/octet-stream";
@@ -125,7 +125,7 @@ SchemeReadResult read_scheme_request(
     return SchemeRejected{"content type " + content_type + " is not implemented"};
   }
 
-  request.headers = headers;
+  request.headers = std::move(headers);
   return request;
 }
 

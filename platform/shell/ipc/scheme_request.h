@@ -39,7 +39,7 @@ using CallRefusal = std::function<CallCheck(std::string_view cmd, const url::Url
 // `read_body` is called at most once, and only for a request that carries the
 // process's key and that `refusal` (when given) lets through.
 SchemeReadResult read_scheme_request(
-    const HeaderList& headers, std::string_view path, std::string_view process_key,
+    HeaderList headers, std::string_view path, std::string_view process_key,
     const std::function<std::expected<std::string, std::string>()>& read_body,
     const CallRefusal& refusal = {});
 
