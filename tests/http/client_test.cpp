@@ -19,6 +19,10 @@ using standin::seconds_since;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view BASE = "https://www.lumvo.io";
+// Far beyond the short time-outs of these cases and short of the 30 s ones: a wait that a
+// short time-out ends stays below it even on a busy host, and one that it does not end does
+// not.
+constexpr double NO_TIME_OUT_BEFORE = 10.0;
 
 class HttpClient : public testing::Test {
  protected:
@@ -97,7 +101,7 @@ TEST_F(HttpClient, AServerThatNeverAnswersTimesOutWhileWaitingForHeaders) {
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error().kind, ErrorKind::Timeout);
   EXPECT_GE(waited, 0.8);
-  EXPECT_LT(waited, 3.0);
+  EXPECT_LT(waited, NO_TIME_OUT_BEFORE) << "the time-out of 0.8 s did not end the wait";
 }
 
 // Status and headers come at once; the body never does. The body gets a time-out of its own,
@@ -115,7 +119,7 @@ TEST_F(HttpClient, ABodyThatStallsTimesOutOnItsOwn) {
   ASSERT_FALSE(body);
   EXPECT_EQ(body.error().kind, ErrorKind::Timeout);
   EXPECT_GE(waited, 0.8);
-  EXPECT_LT(waited, 3.0);
+  EXPECT_LT(waited, NO_TIME_OUT_BEFORE) << "the time-out of 0.8 s did not end the wait";
 }
 
 // Headers that come late, but within the time-out, are waited for.
@@ -186,7 +190,7 @@ TEST_F(HttpClient, ConnectingHasItsOwnTimeOut) {
   SilentServer server;
   ClientOptions options;
   options.connect_timeout = std::chrono::milliseconds(300);
-  options.request_timeout = std::chrono::milliseconds(5000);
+  options.request_timeout = std::chrono::milliseconds(30000);
   auto c = Client::build(options);
   ASSERT_TRUE(c);
   Request request = post("/t/silent");
@@ -197,7 +201,7 @@ TEST_F(HttpClient, ConnectingHasItsOwnTimeOut) {
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error().kind, ErrorKind::Timeout);
   EXPECT_GE(waited, 0.3);
-  EXPECT_LT(waited, 2.0);
+  EXPECT_LT(waited, NO_TIME_OUT_BEFORE) << "ended by the request time-out";
 }
 
 TEST_F(HttpClient, TraceShowsTheExchangeButNoSensitiveValue) {

@@ -192,10 +192,17 @@ TEST(Start, TheChildStartsWithOurBlockedAndIgnoredSignalsReset) {
 }
 
 TEST(SpawnDetached, ReturnsAtOnceAndTheEndedChildIsReaped) {
-  const auto before = std::chrono::steady_clock::now();
-  ASSERT_TRUE(proc::spawn_detached("sh", sh("sleep 0.3"), proc::Output::INHERIT));
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 250ms);
-  EXPECT_EQ(child_states().size(), 1u);
+  // The child runs until the test lets it go (or 30 s have passed): a start that waited for its
+  // end would come back with no child running.
+  signin_test::TempDir tmp;
+  const std::string go = (tmp.path() / "go").string();
+  ASSERT_TRUE(proc::spawn_detached(
+      "sh", sh("i=0; while [ ! -e \"$1\" ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done", {go}),
+      proc::Output::INHERIT));
+  const std::vector<char> states = child_states();
+  signin_test::write_file(go, "");
+  ASSERT_EQ(states.size(), 1u);
+  EXPECT_NE(states[0], 'Z') << "came back only once the child had ended";
   // No zombie is left once it ended: a reaped child vanishes from /proc.
   EXPECT_TRUE(run_until_no_children()) << "children left: " << child_states().size();
 }

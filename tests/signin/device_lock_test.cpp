@@ -37,11 +37,7 @@ double seconds_since(Clock::time_point start) {
 
 // Sets both times of `path` (itself, not a link's target) to `age` before now.
 void age_file(const fs::path& path, std::chrono::seconds age) {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  now.tv_sec -= age.count();
-  const timespec times[2] = {now, now};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+  ASSERT_TRUE(signin_test::age_file(path, age)) << path;
 }
 
 // A lock file of some other holder, last modified `age` ago.
@@ -77,35 +73,46 @@ TEST(DeviceLock, TakesAFreshLockAndReleaseRemovesIt) {
   EXPECT_EQ(read_file(lock->path), "someone else\n");
 }
 
-// A lock that stays younger than 20 s for the whole wait (16 s old, 19 s at the end) is waited
-// on until the limit.
+// A lock that stays younger than 20 s for the whole wait (12 s old, so it stays fresh even when
+// a busy host stretches the wait to twice the limit) is waited on until the limit.
 TEST(DeviceLock, WaitsOnAFreshLockUntilTheLimit) {
   TempDir tmp;
-  const fs::path file = plant_lock_file(tmp.path(), std::chrono::seconds(16));
+  const fs::path file = plant_lock_file(tmp.path(), std::chrono::seconds(12));
   const ino_t before = inode_of(file);
 
+  const double limit = std::chrono::duration<double>(LOCK_TIMEOUT).count();
   const auto start = Clock::now();
   auto lock = acquire_device_lock(tmp.path(), LOCK_TIMEOUT);
   const double waited = seconds_since(start);
   ASSERT_FALSE(lock);
   EXPECT_EQ(lock.error().kind, LockError::Kind::Timeout);
-  EXPECT_GE(waited, 3.0);
-  EXPECT_LT(waited, 3.0 + 1.0);  // the limit and at most one pause, with room for a busy host
+  EXPECT_GE(waited, limit);
+  // The limit and one pause; a wait that ran the limit twice, or on without end, ends later.
+  EXPECT_LT(waited, 2 * limit);
   EXPECT_EQ(inode_of(file), before);
 }
 
 // 19 s old is not stale: the file is waited on, and removed only once it is more than 20 s
-// old by the wall clock, about a second later.
+// old by the wall clock, about a second later. The limit is far beyond that, so a busy host
+// cannot make the wait run out first, and one that ran it out shows.
 TEST(DeviceLock, TakesANineteenSecondLockOnlyOnceItPassesTwentySeconds) {
   TempDir tmp;
-  plant_lock_file(tmp.path(), std::chrono::seconds(19));
+  const fs::path file = plant_lock_file(tmp.path(), std::chrono::seconds(19));
+  struct stat planted {};
+  ASSERT_EQ(::lstat(file.c_str(), &planted), 0);
 
+  constexpr std::chrono::milliseconds LONG_LIMIT{60000};
   const auto start = Clock::now();
-  auto lock = acquire_device_lock(tmp.path(), LOCK_TIMEOUT);
+  auto lock = acquire_device_lock(tmp.path(), LONG_LIMIT);
   const double waited = seconds_since(start);
   ASSERT_TRUE(lock) << lock.error().message;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const double age_at_take = static_cast<double>(now.tv_sec - planted.st_mtim.tv_sec) +
+                             static_cast<double>(now.tv_nsec - planted.st_mtim.tv_nsec) / 1e9;
+  EXPECT_GT(age_at_take, 20.0) << "taken before it was stale";
   EXPECT_GE(waited, 0.9);
-  EXPECT_LT(waited, 2.5);
+  EXPECT_LT(waited, 20.0) << "waited on the limit";
   release_device_lock(*lock);
 }
 

@@ -65,10 +65,13 @@ TEST_F(HeadlessModes, StateFollowsTheStoredRecordWithoutTakingTheLock) {
 
   auto held = acquire_device_lock(dir_, LOCK_TIMEOUT);
   ASSERT_TRUE(held);
-  const Ran while_held = vantle({STATE});
-  expect_ended(while_held, 0, SIGNED_IN, "");
-  EXPECT_LT(while_held.seconds, 2.8);  // short of the lock's 3 s limit
+  expect_ended(vantle({STATE}), 0, SIGNED_IN, "");
   release_device_lock(*held);
+  // Nor does it take the lock and ignore the outcome: a state that did would break this file.
+  signin_test::StaleFile stale_lock;
+  ASSERT_TRUE(stale_lock.plant(dir_ / LOCK_FILE_NAME));
+  expect_ended(vantle({STATE}), 0, SIGNED_IN, "");
+  EXPECT_TRUE(stale_lock.untouched()) << "the state took the lock";
   EXPECT_TRUE(control_->requests(LOGOUT).empty());
 }
 
@@ -116,8 +119,10 @@ TEST_F(HeadlessModes, SignOutWhileAnotherHolderHasTheLockFailsBusyAfterThreeSeco
   ASSERT_TRUE(held);
   const Ran ran = vantle({SIGNOUT});
   expect_ended(ran, 2, "", "shared sign-in: sign-out failed (busy)\n");
-  EXPECT_GE(ran.seconds, 2.9);
-  EXPECT_LT(ran.seconds, 6.0);
+  const double limit = std::chrono::duration<double>(LOCK_TIMEOUT).count();
+  EXPECT_GE(ran.seconds, limit);
+  // The limit once, with the program's start and a busy host's stalls; not the limit twice.
+  EXPECT_LT(ran.seconds, 2 * limit);
   EXPECT_TRUE(record_stored());
   EXPECT_EQ(read_signed_out_at(dir_), 0);
   EXPECT_TRUE(control_->requests(LOGOUT).empty());

@@ -45,6 +45,10 @@ constexpr std::string_view LOGOUT = signin_test::LOGOUT_PATH;
 const std::string PAGE_TOKEN = "at_page-token-0123";
 const std::string PAGE_TICKET = "page+ticket/0123456789=";
 
+// The device lock's limit in seconds. A wait on it runs the limit and a pause; a busy host
+// stretches that by its stalls, but not to twice the limit.
+double lock_limit() { return std::chrono::duration<double>(LOCK_TIMEOUT).count(); }
+
 std::string start_address() { return std::string(PLATFORM_ORIGIN) + "/app/other?x=1"; }
 
 // Standard error as a pipe that is already full: a line written to it blocks its writer until
@@ -195,11 +199,10 @@ TEST_F(SigninOperations, AdoptTradesThePageTicketForASession) {
 }
 
 TEST_F(SigninOperations, ABlankTokenOrTicketFailsAtOnceWithoutLockOrRequest) {
-  // Held here: an operation that tried to take it would wait 3 s and say busy.
-  auto held = acquire_device_lock(dir_, LOCK_TIMEOUT);
-  ASSERT_TRUE(held);
+  // An operation that took the lock, whatever it then did with it, would break this file.
+  signin_test::StaleFile stale_lock;
+  ASSERT_TRUE(stale_lock.plant(dir_ / LOCK_FILE_NAME));
   for (const std::string blank : {"", " ", " \t\r\n ", "\u3000\u00a0"}) {
-    const auto start = Clock::now();
     auto minted = logged([&] { return mint_shared_record(dir_, blank); });
     ASSERT_FALSE(minted);
     EXPECT_EQ(minted.error(), "bad-token");
@@ -208,12 +211,10 @@ TEST_F(SigninOperations, ABlankTokenOrTicketFailsAtOnceWithoutLockOrRequest) {
     ASSERT_FALSE(adopted);
     EXPECT_EQ(adopted.error(), "bad-ticket");
     expect_log("adopt: bad-ticket");
-    // Well short of the lock's 3 s limit, with room for a busy host.
-    EXPECT_LT(seconds_since(start), 2.5);
+    EXPECT_TRUE(stale_lock.untouched()) << "the lock was taken for a blank value";
   }
   EXPECT_TRUE(control_->requests(TICKET).empty());
   EXPECT_TRUE(control_->requests(SESSION).empty());
-  release_device_lock(*held);
 }
 
 TEST_F(SigninOperations, AFailedMintOrAdoptLeavesTheRecordAsItWas) {
@@ -266,8 +267,8 @@ TEST_F(SigninOperations, MintWhileAnotherHolderHasAFreshLockIsBusyAfterThreeSeco
   ASSERT_FALSE(minted);
   EXPECT_EQ(minted.error(), "busy");
   expect_log("mint: busy");
-  EXPECT_GE(waited, 2.9);
-  EXPECT_LT(waited, 5.0);
+  EXPECT_GE(waited, lock_limit());
+  EXPECT_LT(waited, 2 * lock_limit()) << "waited on the lock more than once";
   EXPECT_TRUE(control_->requests(TICKET).empty());
   EXPECT_EQ(stored(), before);
   EXPECT_TRUE(lock_file_left()) << "the other holder's lock was taken away";
@@ -431,8 +432,8 @@ TEST_F(SigninOperations, HandoffWhileAnotherHolderHasAFreshLockIsBusy) {
   ASSERT_FALSE(address);
   EXPECT_EQ(address.error(), StartOutcome::Busy);
   expect_log("start: own sign-in (busy)");
-  EXPECT_GE(waited, 2.9);
-  EXPECT_LT(waited, 5.0);
+  EXPECT_GE(waited, lock_limit());
+  EXPECT_LT(waited, 2 * lock_limit()) << "waited on the lock more than once";
   EXPECT_TRUE(control_->requests(REFRESH).empty());
   EXPECT_EQ(stored(), before);
   release_device_lock(*held);

@@ -77,12 +77,13 @@ TEST_F(SigninTasks, StateTakesNoLock) {
   store_record("user-1");
   auto lock = acquire_device_lock(dir_.path(), LOCK_TIMEOUT);
   ASSERT_TRUE(lock);
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(signin_state(), SIGNED_IN);
-  // A state that waited for the lock would come back no sooner than its time-out.
-  EXPECT_LT(standin::seconds_since(start), std::chrono::duration<double>(LOCK_TIMEOUT).count())
-      << "waited for the lock";
   release_device_lock(*lock);
+  // A state that took the lock, after a wait or at once, would break this file.
+  signin_test::StaleFile stale_lock;
+  ASSERT_TRUE(stale_lock.plant(dir_.path() / LOCK_FILE_NAME));
+  EXPECT_EQ(signin_state(), SIGNED_IN);
+  EXPECT_TRUE(stale_lock.untouched()) << "the state took the lock";
 }
 
 TEST_F(SigninTasks, SwitchedOffEverythingAnswersFalseAndRunsNothing) {

@@ -31,8 +31,9 @@ TEST(WithoutSecretService, EveryOperationFailsSoon) {
   if (!read) {
     EXPECT_FALSE(read.error().empty());
   }
-  // Far below the D-Bus call time-out of 25 s: nothing waits for an answer that cannot come.
-  EXPECT_LT(took, 5.0);
+  // Below the D-Bus call time-out of 25 s that one call waiting for an answer that cannot come
+  // would run, with room for a busy host's stalls.
+  EXPECT_LT(took, 20.0);
 }
 
 }  // namespace
