@@ -19,9 +19,14 @@ constexpr std::string_view EXPECTED_U64 = "u64";
 constexpr std::string_view EXPECTED_F64 = "f64";
 constexpr std::string_view EXPECTED_F32 = "f32";
 
+void append_invalid_type(std::string& out, const nlohmann::json& value,
+                         std::string_view expected);
+
 std::unexpected<std::string> mismatch_error(std::string_view key, std::string_view command,
                                       const nlohmann::json& value, std::string_view expected) {
-  return std::unexpected(invalid_args(key, command, invalid_type_text(value, expected)));
+  std::string text = invalid_args(key, command, "");
+  append_invalid_type(text, value, expected);
+  return std::unexpected(std::move(text));
 }
 
 // The shortest text that reads back as `value`: plain digits with ".0" for whole
@@ -74,9 +79,9 @@ std::string float_text(double value) {
 
 // A double-quoted string with quotes, backslashes and control characters
 // escaped. Runs of plain bytes are copied at once: the text may be megabytes.
-std::string quoted(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + 2);
+void append_quoted(std::string& out, const std::string& text) {
+  // Room for the quotes and the rest of an error text, so that none of it moves the text again.
+  out.reserve(out.size() + text.size() + 64);
   out += '"';
   std::size_t run = 0;  // start of the plain bytes not yet copied
   for (std::size_t i = next_special_byte(text, 0, '"', '\\', '\x7f'); i < text.size();
@@ -112,33 +117,51 @@ std::string quoted(const std::string& text) {
   }
   out.append(text, run, text.size() - run);
   out += '"';
-  return out;
 }
 
-std::string describe(const nlohmann::json& value) {
+// Appends the description to `out`: a string value may be megabytes, and the
+// whole error text is written into one buffer.
+void append_description(std::string& out, const nlohmann::json& value) {
   using Type = nlohmann::json::value_t;
   switch (value.type()) {
     case Type::null:
     case Type::discarded:
-      return "null";
+      out += "null";
+      return;
     case Type::boolean:
-      return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+      out += value.get<bool>() ? "boolean `true`" : "boolean `false`";
+      return;
     case Type::number_integer:
-      return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
+      out.append("integer `").append(std::to_string(value.get<std::int64_t>())).append("`");
+      return;
     case Type::number_unsigned:
-      return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
+      out.append("integer `").append(std::to_string(value.get<std::uint64_t>())).append("`");
+      return;
     case Type::number_float:
-      return "floating point `" + float_text(value.get<double>()) + "`";
+      out.append("floating point `").append(float_text(value.get<double>())).append("`");
+      return;
     case Type::string:
-      return "string " + quoted(value.get_ref<const std::string&>());
+      out += "string ";
+      append_quoted(out, value.get_ref<const std::string&>());
+      return;
     case Type::array:
-      return "sequence";
+      out += "sequence";
+      return;
     case Type::object:
-      return "map";
+      out += "map";
+      return;
     case Type::binary:
-      return "byte array";
+      out += "byte array";
+      return;
   }
-  return "null";
+  out += "null";
+}
+
+void append_invalid_type(std::string& out, const nlohmann::json& value,
+                         std::string_view expected) {
+  out += "invalid type: ";
+  append_description(out, value);
+  out.append(", expected ").append(expected);
 }
 
 // The value under `key`, or null when the payload has none; a bytes payload fails.
@@ -230,8 +253,8 @@ std::string invalid_args(std::string_view key, std::string_view command, std::st
 }
 
 std::string invalid_type_text(const nlohmann::json& value, std::string_view expected) {
-  std::string text = "invalid type: " + describe(value) + ", expected ";
-  text.append(expected);
+  std::string text;
+  append_invalid_type(text, value, expected);
   return text;
 }
 
@@ -292,9 +315,18 @@ ArgResult<std::uint32_t> read_u32(const Payload& payload, std::string_view comma
 
 ArgResult<nlohmann::json> read_json(const Payload& payload, std::string_view command,
                                     std::string_view key) {
+  auto value = read_json_ref(payload, command, key);
+  if (!value) return std::unexpected(std::move(value.error()));
+  return value->get();
+}
+
+ArgResult<std::reference_wrapper<const nlohmann::json>> read_json_ref(const Payload& payload,
+                                                                      std::string_view command,
+                                                                      std::string_view key) {
+  static const nlohmann::json NULL_VALUE;
   auto found = find_value(payload, command, key);
   if (!found) return std::unexpected(std::move(found.error()));
-  return *found ? **found : nlohmann::json(nullptr);
+  return std::cref(*found ? **found : NULL_VALUE);
 }
 
 }  // namespace shell

@@ -56,5 +56,10 @@ ArgResult<const nlohmann::json*> find_required(const Payload& payload, std::stri
 // Any JSON value; a missing key reads as null.
 ArgResult<nlohmann::json> read_json(const Payload& payload, std::string_view command,
                                     std::string_view key);
+// The same, as the payload's own value (a null value for a missing key): nothing
+// is copied. It lives as long as the payload.
+ArgResult<std::reference_wrapper<const nlohmann::json>> read_json_ref(const Payload& payload,
+                                                                      std::string_view command,
+                                                                      std::string_view key);
 
 }  // namespace shell

@@ -47,7 +47,10 @@ std::string listener_registration_script(std::string_view event, std::uint32_t i
 
 std::string event_delivery_script(std::string_view event, std::string_view payload_json,
                                   const std::vector<std::uint32_t>& ids) {
-  std::string s = "(function () { const fn = window['";
+  std::string s;
+  // The payload may be megabytes: the script is written into room made once.
+  s.reserve(payload_json.size() + event.size() + 128 + ids.size() * 11);
+  s += "(function () { const fn = window['";
   s += LISTENERS_FUNCTION_KEY;
   s += "']; fn && fn({event: '";
   s += event;

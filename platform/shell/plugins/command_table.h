@@ -52,10 +52,12 @@ ReplyValue read_then(CommandRequest& request) {
 // answer at once:
 //   auto a = read_string(...); auto b = read_u32(...);
 //   if (auto why = first_error(a, b)) return std::unexpected(std::move(*why));
+// The error is moved out (it may quote a value of megabytes); the results are
+// not for use afterwards.
 template <class... T>
-std::optional<std::string> first_error(const std::expected<T, std::string>&... results) {
+std::optional<std::string> first_error(std::expected<T, std::string>&... results) {
   std::optional<std::string> why;
-  ((!why && !results ? (void)(why = results.error()) : (void)0), ...);
+  ((!why && !results ? (void)(why = std::move(results.error())) : (void)0), ...);
   return why;
 }
 

@@ -95,7 +95,7 @@ ReplyValue unlisten(CommandRequest& request, UnlistenArgs args) {
 struct EmitArgs {
   std::function<bool(std::string_view)> accept;  // empty: every listening webview
   std::string event;
-  json payload;
+  std::string payload_json;  // written once, from the request's own value
 };
 
 // emit_to names its target first, as the page API sends it.
@@ -108,16 +108,16 @@ ArgResult<EmitArgs> read_emit_args(const CommandRequest& request) {
     args.accept = target_filter(*target);
   }
   auto event = read_event_name(request);
-  auto payload = read_json(request.payload, command_of(request), "payload");
+  auto payload = read_json_ref(request.payload, command_of(request), "payload");
   if (auto why = first_error(event, payload)) return std::unexpected(std::move(*why));
   args.event = std::move(*event);
-  args.payload = std::move(*payload);
+  args.payload_json = json_text(payload->get());
   return args;
 }
 
 ReplyValue emit(CommandRequest& request, EmitArgs args) {
   App& app = request.webview->app();
-  auto sent = app.events().emit(app, args.event, json_text(args.payload), args.accept);
+  auto sent = app.events().emit(app, args.event, args.payload_json, args.accept);
   if (!sent) return ReplyValue::error(sent.error());
   return ReplyValue::json(nullptr);
 }
