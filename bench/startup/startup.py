@@ -3,8 +3,9 @@
 
     startup.py --program BUILD/src/main/lumvo-vantle --minimal BUILD/bench/startup/bench_minimal_window
                [--runs 7] [--settle 1.0] [--only vantle,vantle-record,...] [--trace]
+               [--json FILE]
 
-Runs inside the end-to-end sandbox (tests/e2e/sandbox -- ...; bench/run does that). Four
+Runs inside the end-to-end sandbox (tests/e2e/sandbox -- ...; bench/run does that). The
 contenders load the stand-in's panel page, in interleaved rounds, each run in a fresh session
 (new HOME and XDG folders, Xvfb, openbox, session bus):
   lumvo-vantle    the program, with no argument (its built-in start address is that page);
@@ -13,6 +14,9 @@ contenders load the stand-in's panel page, in interleaved rounds, each run in a 
                   that the start-up hand-off runs (lock, refresh, ticket against the stand-in)
                   and the window's first load is the hand-off address that redirects to the page;
   minimal window  bench_minimal_window: a WebKitGTK window that loads the page and does nothing else;
+  minimal window, again
+                  the same once more in each round: its ratio to the minimal window is the run's
+                  noise, as the two do the same;
   MiniBrowser     WebKitGTK's own browser;
   Chromium --app  Debian's Chromium, trusting the test CA through an NSS database in its HOME.
 
@@ -32,7 +36,6 @@ processes, the page's request and reports). Nothing in the program is built for 
 """
 import argparse
 import array
-import json
 import os
 import re
 import secrets
@@ -52,32 +55,15 @@ from harness.session import Session, processes_with  # noqa: E402
 from harness.signin import SESSION, store_record  # noqa: E402
 from harness.standin import Standin, wait_for  # noqa: E402
 
+sys.path.insert(0, os.path.dirname(HERE))
+from page_bench import JsonLines, write_json  # noqa: E402
+
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 CHROMIUM = "/usr/lib/chromium/chromium"  # the browser itself, without Debian's wrapper script
 WEBKIT_DEFAULTS = {"WEBKIT_DISABLE_DMABUF_RENDERER": "1", "WEBKIT_DISABLE_COMPOSITING_MODE": "1"}
 RUN_MARK = "LUMVO_BENCH_RUN"  # carried by every process a contender starts
 LOAD_TIMEOUT = 60.0
 CA_NICKNAME = "lumvo-e2e-ca"
-
-
-class JsonLines:
-    """New entries of a JSON-lines file that the stand-in appends to."""
-
-    def __init__(self, path):
-        self.path = path
-        self.offset = os.path.getsize(path) if os.path.exists(path) else 0
-        self.entries = []
-
-    def poll(self):
-        if not os.path.exists(self.path):
-            return self.entries
-        with open(self.path, encoding="utf-8") as f:
-            f.seek(self.offset)
-            chunk = f.read()
-        complete = chunk[:chunk.rfind("\n") + 1]
-        self.offset += len(complete.encode("utf-8"))
-        self.entries += [json.loads(line) for line in complete.splitlines() if line.strip()]
-        return self.entries
 
 
 class Contender:
@@ -134,6 +120,10 @@ def contenders(args):
                   prepare=store_signin_record, verify=handoff_ran),
         Contender("minimal", "minimal window", missing(args.minimal,
                                                        "build target bench_minimal_window"),
+                  lambda s: [args.minimal, url]),
+        # The floor once more in each round: its ratio to the floor is the noise of the run.
+        Contender("minimal-again", "minimal window, again (noise)",
+                  missing(args.minimal, "build target bench_minimal_window"),
                   lambda s: [args.minimal, url]),
         # The same two WebKit variables as the other two WebKit contenders, so that all three
         # draw the same way under Xvfb.
@@ -343,7 +333,7 @@ def report(results, skipped, args):
     floor = med.get("minimal")
     print(f"\nStart-up to the panel page's load event, {args.runs} interleaved runs each "
           f"(medians; memory sampled {args.settle:g} s after load)\n")
-    ratio = lambda key, f: f"{med[key][f] / floor[f]:.2f}" if floor else "-"  # noqa: E731
+    ratio = lambda key, f: f"{paired(results, key, 'minimal', f):.2f}" if floor else "-"  # noqa: E731
     rows = []
     for key, label in LABELS.items():
         if key in skipped:
@@ -362,7 +352,8 @@ def report(results, skipped, args):
   report, the page's GET and the page's first-script report.
   PSS: summed over the processes; PSS alone: their resident pages counted once (the PSS sum
   they would have with nothing else running; PSS falls while other programs share the pages).
-  The floor is the minimal window.""")
+  The floor is the minimal window; × floor is the median over rounds of the ratio of the two
+  runs of the same round (started seconds apart), not the ratio of the medians.""")
     if "vantle" in med and "vantle-record" in med:
         plain, signed = med["vantle"], med["vantle-record"]
         print(f"  start-up hand-off (lumvo-vantle with a stored record − lumvo-vantle): "
@@ -371,7 +362,7 @@ def report(results, skipped, args):
     print("  target: lumvo-vantle start and memory each at most 1.05 × the minimal window")
     if "vantle" in med and floor:
         ok = lambda r: "met" if r <= 1.05 else "NOT met"  # noqa: E731
-        r = {f: med["vantle"][f] / floor[f] for f in ("start", "pss", "alone")}
+        r = {f: paired(results, "vantle", "minimal", f) for f in ("start", "pss", "alone")}
         print(f"  start {r['start']:.2f} × ({ok(r['start'])}), PSS {r['pss']:.2f} × "
               f"({ok(r['pss'])}), PSS alone {r['alone']:.2f} × ({ok(r['alone'])})")
     print("\nRun by run (start ms / PSS MiB / PSS alone MiB):")
@@ -392,6 +383,24 @@ def report(results, skipped, args):
         print(f"  {LABELS[key]:<{LABEL_WIDTH[0]}} window {size}; " + "; ".join(parts))
 
 
+def paired(results, key, other, field):
+    """The median over rounds of key's figure over other's in the same round: contenders of a
+    round run one after the other, so each pair shares the machine's load of the moment."""
+    return statistics.median(a[field] / b[field] for a, b in zip(results[key], results[other]))
+
+
+def medians_of(results, skipped, args):
+    """The medians and round-by-round figures of every contender that ran, for the summary
+    table (bench/summary.py)."""
+    fields = ("start", "nav", "pss", "alone")
+    return {"benchmark": "startup", "runs": args.runs, "settle": args.settle,
+            "skipped": skipped,
+            "contenders": {k: {"label": LABELS[k],
+                               **{f: statistics.median(s[f] for s in v) for f in fields},
+                               "rounds": {f: [s[f] for s in v] for f in fields}}
+                           for k, v in results.items() if v}}
+
+
 LABELS = {}
 LABEL_WIDTH = [15]  # of the longest label that runs
 
@@ -406,6 +415,7 @@ def main(argv):
     ap.add_argument("--only", help="comma-separated contender keys (vantle,minimal,...)")
     ap.add_argument("--trace", action="store_true", help="also trace the steps of a start")
     ap.add_argument("--trace-runs", type=int, default=3)
+    ap.add_argument("--json", help="also write the medians to this file, as JSON")
     args = ap.parse_args(argv)
     if os.environ.get(C.ENV_INSIDE) != "1":
         sys.exit("startup.py runs inside the sandbox: tests/e2e/sandbox -- " + " ".join(sys.argv))
@@ -429,6 +439,7 @@ def main(argv):
                   f"{ms(sample['start']):>8} {mib(sample['pss']):>10}"
                   f"{'  (warm-up)' if round_no < args.warmup else ''}", flush=True)
     report(results, skipped, args)
+    write_json(args.json, medians_of(results, skipped, args))
     if args.trace:
         print(f"\nSteps seen from outside, medians of {args.trace_runs} strace runs each (from "
               "exec; strace slows\nprocess and thread creation a little):\n")
