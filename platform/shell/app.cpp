@@ -117,14 +117,25 @@ Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
   return *this;
 }
 
+Builder& Builder::prefetch_dns(std::string host) {
+  dns_hosts_.push_back(std::move(host));
+  return *this;
+}
+
 std::expected<std::unique_ptr<App>, std::string> Builder::build(AppContext context) {
   rt::init_main_thread();
   keep_freed_memory_for_large_calls();
+  // The web context needs no display, so it comes first: asking it to resolve
+  // a host starts WebKit's network process, whose own start-up then runs
+  // beside GTK's and the setup step's instead of after the first webview.
+  std::unique_ptr<App> app(
+      new App(std::move(context), std::move(invoke_key_), std::move(handler_), std::move(setup_)));
+  for (const std::string& host : dns_hosts_) {
+    webkit_web_context_prefetch_dns(app->web_context_, host.c_str());
+  }
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
-  std::vector<std::unique_ptr<Plugin>> plugins = core_plugins();
-  for (auto& p : plugins_) plugins.push_back(std::move(p));
-  std::unique_ptr<App> app(new App(std::move(context), std::move(invoke_key_), std::move(handler_),
-                                   std::move(setup_), std::move(plugins)));
+  app->plugins_ = core_plugins();
+  for (auto& p : plugins_) app->plugins_.push_back(std::move(p));
   for (const auto& plugin : app->plugins_) {
     if (auto r = plugin->initialize(*app); !r) {
       return std::unexpected("plugin " + std::string(plugin->name()) + ": " + r.error());
@@ -133,13 +144,11 @@ std::expected<std::unique_ptr<App>, std::string> Builder::build(AppContext conte
   return app;
 }
 
-App::App(AppContext context, std::string invoke_key, CommandHandler handler, SetupFn setup,
-         std::vector<std::unique_ptr<Plugin>> plugins)
+App::App(AppContext context, std::string invoke_key, CommandHandler handler, SetupFn setup)
     : context_(std::move(context)),
       invoke_key_(std::move(invoke_key)),
       handler_(std::move(handler)),
-      setup_(std::move(setup)),
-      plugins_(std::move(plugins)) {
+      setup_(std::move(setup)) {
   // Website data under the application's own folders, so that a sign-in on the
   // platform survives restarts and other WebKit programs keep theirs apart.
   const std::string& id =

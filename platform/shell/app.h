@@ -41,11 +41,15 @@ class Builder {
   Builder& invoke_handler(CommandHandler handler);
   Builder& setup(SetupFn setup);
   Builder& plugin(std::unique_ptr<Plugin> plugin);
+  // A host that the first pages will reach: its name is resolved as soon as
+  // the web context exists, which also starts WebKit's network process early.
+  Builder& prefetch_dns(std::string host);
   const std::string& invoke_key() const { return invoke_key_; }
 
-  // Creates the event loop, registers the core plugins (path, event, window,
-  // webview, app, resources, image, menu, channel) and then the builder's own,
-  // and initialises them. Main thread only.
+  // Makes the web context with the shell's schemes (and the DNS prefetches),
+  // then creates the event loop, registers the core plugins (path, event,
+  // window, webview, app, resources, image, menu, channel) and then the
+  // builder's own, and initialises them. Main thread only.
   std::expected<std::unique_ptr<App>, std::string> build(AppContext context);
 
  private:
@@ -53,6 +57,7 @@ class Builder {
   CommandHandler handler_;
   SetupFn setup_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
+  std::vector<std::string> dns_hosts_;
 };
 
 class App {
@@ -101,8 +106,7 @@ class App {
  private:
   friend class Builder;
   friend class Window;
-  App(AppContext context, std::string invoke_key, CommandHandler handler, SetupFn setup,
-      std::vector<std::unique_ptr<Plugin>> plugins);
+  App(AppContext context, std::string invoke_key, CommandHandler handler, SetupFn setup);
   void register_schemes();
   void attach_channel(const std::shared_ptr<Window>& window);
   void on_ipc_request(WebKitURISchemeRequest* request);

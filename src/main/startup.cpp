@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "lumvo/product.h"
 #include "manifest/app_context.h"
 #include "manifest/page_assets.h"
 #include "shell/app.h"
@@ -90,6 +91,8 @@ void shell_main(int argc, char** argv) {
   builder.setup([params = std::move(params)](shell::App& app) mutable {
     return setup_app(app, std::move(params));
   });
+  // The panel and the sign-in hand-off both load from the platform host.
+  builder.prefetch_dns(std::string(product::PLATFORM_HOST));
 
   shell::AppContext context = run_manifest_thread(manifest::make_page_assets());
 

@@ -1,10 +1,13 @@
 """Start-up: start address, window title by locale, boot language, the main window itself."""
 import os
+import signal
 
 import pytest
 
 from harness import constants as C
 from harness import x11
+from harness.program import Program, process_table
+from harness.session import Session, processes_with
 from harness.standin import wait_for
 
 PROBE = f"{C.PLATFORM_ORIGIN}/__test/probe.html"
@@ -125,3 +128,21 @@ def test_start_address_not_beginning_with_http_shows_built_in_page(vantle, stand
     assert x11.quoted(program.window_props(program.window(), "_NET_WM_NAME")
                       .get("_NET_WM_NAME")) == C.TITLE_FA
     program.assert_running()
+
+
+def test_without_a_display_start_up_aborts_and_leaves_no_webkit_process(vantle_bin):
+    # WebKit's network process is started before the display is opened: a start that fails
+    # there must still end as a start-up failure and take that process with it.
+    with Session(x=False) as session:
+        program = Program(vantle_bin, session).start()
+        try:
+            assert program.proc.wait(timeout=30) == -signal.SIGABRT
+        finally:
+            program.stop()
+        assert program.log() == "error while running lumvo desktop shell: cannot open the display\n"
+
+        def webkit_left():
+            table = process_table()
+            return [table[p] for p in processes_with(C.ENV_SESSION, session.token)
+                    if p in table and table[p][1].startswith("WebKit")]
+        wait_for(lambda: not webkit_left(), 10, "WebKit's processes to end with the program")
