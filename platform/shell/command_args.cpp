@@ -19,16 +19,6 @@ constexpr std::string_view EXPECTED_U64 = "u64";
 constexpr std::string_view EXPECTED_F64 = "f64";
 constexpr std::string_view EXPECTED_F32 = "f32";
 
-void append_invalid_type(std::string& out, const nlohmann::json& value,
-                         std::string_view expected);
-
-std::unexpected<std::string> mismatch_error(std::string_view key, std::string_view command,
-                                      const nlohmann::json& value, std::string_view expected) {
-  std::string text = invalid_args(key, command, "");
-  append_invalid_type(text, value, expected);
-  return std::unexpected(std::move(text));
-}
-
 // The shortest text that reads back as `value`: plain digits with ".0" for whole
 // numbers up to 16 digits, a decimal point inside or "0.000…" for small ones, and
 // "1e20" / "1.5e-7" beyond that.
@@ -83,39 +73,33 @@ void append_quoted(std::string& out, const std::string& text) {
   // Room for the quotes and the rest of an error text, so that none of it moves the text again.
   out.reserve(out.size() + text.size() + 64);
   out += '"';
-  std::size_t run = 0;  // start of the plain bytes not yet copied
-  for (std::size_t i = next_special_byte(text, 0, '"', '\\', '\x7f'); i < text.size();
-       i = next_special_byte(text, i, '"', '\\', '\x7f')) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    out.append(text, run, i - run);
-    run = ++i;
+  append_escaping(out, text, '"', '\\', '\x7f', [](std::string& to, unsigned char c) {
     switch (c) {
       case '"':
-        out += "\\\"";
+        to += "\\\"";
         break;
       case '\\':
-        out += "\\\\";
+        to += "\\\\";
         break;
       case '\n':
-        out += "\\n";
+        to += "\\n";
         break;
       case '\r':
-        out += "\\r";
+        to += "\\r";
         break;
       case '\t':
-        out += "\\t";
+        to += "\\t";
         break;
       case '\0':
-        out += "\\0";
+        to += "\\0";
         break;
       default: {
         char escape[16];
         std::snprintf(escape, sizeof escape, "\\u{%x}", c);
-        out += escape;
+        to += escape;
       }
     }
-  }
-  out.append(text, run, text.size() - run);
+  });
   out += '"';
 }
 
@@ -162,6 +146,13 @@ void append_invalid_type(std::string& out, const nlohmann::json& value,
   out += "invalid type: ";
   append_description(out, value);
   out.append(", expected ").append(expected);
+}
+
+std::unexpected<std::string> mismatch_error(std::string_view key, std::string_view command,
+                                      const nlohmann::json& value, std::string_view expected) {
+  std::string text = invalid_args(key, command, "");
+  append_invalid_type(text, value, expected);
+  return std::unexpected(std::move(text));
 }
 
 // The value under `key`, or null when the payload has none; a bytes payload fails.

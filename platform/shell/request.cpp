@@ -55,30 +55,24 @@ bool is_utf8(std::string_view text) {
   return true;
 }
 
-void append_escaped(std::string& out, std::string_view text) {
+void append_json_escaped(std::string& out, std::string_view text) {
   static constexpr char HEX[] = "0123456789abcdef";
   out += '"';
-  std::size_t run = 0;  // start of the plain bytes not yet copied
-  for (std::size_t i = next_special_byte(text, 0, '"', '\\', '\\'); i < text.size();
-       i = next_special_byte(text, i, '"', '\\', '\\')) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    out.append(text, run, i - run);
-    run = ++i;
+  append_escaping(out, text, '"', '\\', '\\', [](std::string& to, unsigned char c) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"': to += "\\\""; break;
+      case '\\': to += "\\\\"; break;
+      case '\b': to += "\\b"; break;
+      case '\f': to += "\\f"; break;
+      case '\n': to += "\\n"; break;
+      case '\r': to += "\\r"; break;
+      case '\t': to += "\\t"; break;
       default: {
         const char escape[] = {'\\', 'u', '0', '0', HEX[c >> 4], HEX[c & 0xF]};
-        out.append(escape, sizeof escape);
+        to.append(escape, sizeof escape);
       }
     }
-  }
-  out.append(text, run, text.size() - run);
+  });
   out += '"';
 }
 
@@ -88,7 +82,7 @@ void append_string(std::string& out, std::string_view text) {
     out += json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace);
     return;
   }
-  append_escaped(out, text);
+  append_json_escaped(out, text);
 }
 
 void append_value(std::string& out, const json& v) {

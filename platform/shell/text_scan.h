@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace shell {
@@ -41,6 +42,21 @@ inline std::size_t next_special_byte(std::string_view text, std::size_t at, char
     ++at;
   }
   return text.size();
+}
+
+// Appends `text` to `out`, copying the runs of ordinary bytes at once and
+// handing every byte that next_special_byte stops at to `escape(out, byte)`.
+template <class Escape>
+void append_escaping(std::string& out, std::string_view text, char a, char b, char c,
+                     Escape&& escape) {
+  std::size_t run = 0;  // start of the plain bytes not yet copied
+  for (std::size_t i = next_special_byte(text, 0, a, b, c); i < text.size();
+       i = next_special_byte(text, i, a, b, c)) {
+    out.append(text, run, i - run);
+    escape(out, static_cast<unsigned char>(text[i]));
+    run = ++i;
+  }
+  out.append(text, run, text.size() - run);
 }
 
 }  // namespace shell

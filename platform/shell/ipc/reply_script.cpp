@@ -1,5 +1,7 @@
 #include "shell/ipc/reply_script.h"
 
+#include "shell/text_scan.h"
+
 namespace shell::ipc {
 namespace {
 bool is_structured(std::string_view json_text) {
@@ -43,10 +45,11 @@ SchemeResponse scheme_failure(int status, std::string text) {
 std::string json_parse_expression(std::string_view json_text) {
   std::string out = "JSON.parse('";
   out.reserve(json_text.size() + json_text.size() / 16 + 16);
-  for (char c : json_text) {
-    if (c == '\\' || c == '\'') out += '\\';
-    out += c;
-  }
+  // Control bytes stop the scan too; they go through as they are.
+  append_escaping(out, json_text, '\\', '\'', '\'', [](std::string& to, unsigned char c) {
+    if (c == '\\' || c == '\'') to += '\\';
+    to += static_cast<char>(c);
+  });
   out += "')";
   return out;
 }
