@@ -17,6 +17,8 @@ import select
 import signal
 import subprocess
 
+from .lifecycle import StartStop
+
 CLONE_NEWNET = 0x40000000
 START_TIMEOUT = 15.0
 SETUP = ("ip link set lo up && ip addr add 127.0.0.2/8 dev lo && echo ready && "
@@ -33,24 +35,13 @@ def read_line(proc, timeout, what):
     return line
 
 
-class PrivateNet:
+class PrivateNet(StartStop):
     """Call start(), then popen()/enter for whatever runs inside, then stop()."""
 
     def __init__(self):
         self.holder = None
         self.fd = None
         self.procs = []
-
-    def __enter__(self):
-        try:
-            self.start()
-        except BaseException:
-            self.stop()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
 
     def start(self):
         # The namespace lives as long as this holder; its set-up is done before "ready".

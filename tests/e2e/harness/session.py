@@ -17,6 +17,7 @@ import tempfile
 import time
 
 from . import constants as C
+from .lifecycle import StartStop
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 KEYRING_PASSWORD = "lumvo-e2e"
@@ -102,7 +103,7 @@ def processes_with(name, value):
     return found
 
 
-class Session:
+class Session(StartStop):
     def __init__(self, x=True, wm=False, keyring=True, bus=True, root=None, keep=False,
                  screen=SCREEN):
         self.x, self.wm, self.keyring, self.bus, self.keep = x, wm or False, keyring, bus, keep
@@ -116,17 +117,6 @@ class Session:
         self._agent = None
 
     # --- life cycle ----------------------------------------------------------------------------
-    def __enter__(self):
-        try:
-            self.start()
-        except BaseException:
-            self.stop()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
-
     def start(self):
         self.dir = tempfile.mkdtemp(prefix="session-", dir=self.root)
         os.chmod(self.dir, 0o755)
