@@ -100,11 +100,15 @@ def main(argv):
     ap = arguments(__doc__, launches=3, rounds=7)
     ap.add_argument("--sequential", type=int, default=1000, help="calls per measurement")
     ap.add_argument("--batches", type=int, default=50, help="batches of 32 per measurement")
+    ap.add_argument("--calls-only", action="store_true",
+                    help="only the small-call rows and the bare GET, none of the large ones")
     args = parse(ap, argv)
     standin = Standin()
     load_before = os.getloadavg()[0]
     figures, fallbacks = {}, 0
     query = {"sequential": args.sequential, "batches": args.batches}
+    if args.calls_only:
+        query["big"] = 0
     for launch in range(args.launches):
         contenders = [("shell", args.program), ("floor", args.floor)]
         with SideBySide(standin, os.path.join(HERE, "ipc_bench.html"), PAGE_PATH, "ipc-bench",

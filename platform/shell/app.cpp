@@ -47,6 +47,7 @@ void finish_with(WebKitURISchemeRequest* request, ipc::SchemeResponse answer) {
 
 HeaderList request_headers(WebKitURISchemeRequest* request) {
   HeaderList headers;
+  headers.reserve(12);  // what a page's fetch sends: its own, WebKit's and the channel's
   if (SoupMessageHeaders* h = webkit_uri_scheme_request_get_http_headers(request)) {
     soup_message_headers_foreach(
         h,
@@ -181,9 +182,8 @@ void App::register_schemes() {
         auto* self = static_cast<App*>(data);
         std::string address = webkit_uri_scheme_request_get_uri(request);
         std::string first_address;
-        WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-        for (const auto& window : self->windows()) {
-          if (window->webview() == view) first_address = window->first_address();
+        if (auto window = self->window_of(webkit_uri_scheme_request_get_web_view(request))) {
+          first_address = window->first_address();
         }
         AssetAnswer answer = answer_asset_request(*self->context_.assets, address);
         ipc::SchemeResponse response{answer.status, std::move(answer.content_type),
@@ -210,9 +210,8 @@ void App::register_schemes() {
 }
 
 void App::on_ipc_request(WebKitURISchemeRequest* request) {
-  const std::string_view method = webkit_uri_scheme_request_get_http_method(request)
-                                      ? webkit_uri_scheme_request_get_http_method(request)
-                                      : "GET";
+  const char* given_method = webkit_uri_scheme_request_get_http_method(request);
+  const std::string_view method = given_method ? given_method : "GET";
   if (method == "OPTIONS") {
     ipc::SchemeResponse r{200, "", "", {{"Access-Control-Allow-Headers", "*"}}};
     ipc::add_channel_headers(r);
@@ -221,11 +220,7 @@ void App::on_ipc_request(WebKitURISchemeRequest* request) {
   if (method != "POST") {
     return finish_with(request, ipc::scheme_failure(405, "only POST and OPTIONS are allowed"));
   }
-  std::shared_ptr<Window> window;
-  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-  for (const auto& w : windows()) {
-    if (view && w->webview() == view) window = w;
-  }
+  std::shared_ptr<Window> window = window_of(webkit_uri_scheme_request_get_web_view(request));
   if (!window) {
     return finish_with(request, ipc::scheme_failure(500, "failed to acquire webview reference"));
   }
@@ -325,6 +320,15 @@ std::shared_ptr<Window> App::window(std::string_view label) const {
   std::lock_guard lock(windows_mutex_);
   auto it = windows_.find(label);
   return it == windows_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Window> App::window_of(const WebKitWebView* view) const {
+  if (!view) return nullptr;
+  std::lock_guard lock(windows_mutex_);
+  for (const auto& [_, w] : windows_) {
+    if (w->webview() == view) return w;
+  }
+  return nullptr;
 }
 
 std::vector<std::shared_ptr<Window>> App::windows() const {

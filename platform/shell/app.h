@@ -19,6 +19,7 @@
 #include "shell/context.h"
 #include "shell/events.h"
 #include "shell/ipc/channel_data.h"
+#include "shell/ipc/page_request.h"
 #include "shell/plugin.h"
 #include "shell/request.h"
 #include "shell/resource_table.h"
@@ -80,6 +81,8 @@ class App {
   // Creates a window and its webview (main thread; awaited from elsewhere).
   std::expected<std::shared_ptr<Window>, std::string> create_window(WindowAttributes attributes);
   std::shared_ptr<Window> window(std::string_view label) const;
+  // The window whose webview this is, or none.
+  std::shared_ptr<Window> window_of(const WebKitWebView* view) const;
   std::vector<std::shared_ptr<Window>> windows() const;
 
   // Application state, one value per type. manage() keeps an existing value.
@@ -99,6 +102,7 @@ class App {
   WebKitWebContext* web_context() const { return web_context_; }
   Events& events() { return events_; }
   ipc::ChannelDataQueue& channel_data() { return channel_data_; }
+  ipc::VerdictMemo& verdicts() const { return verdicts_; }
   ResourceTable& resources() { return resources_; }
   // The IPC protocol script, rendered once with the invoke key.
   const std::string& ipc_protocol_script() const { return ipc_protocol_script_; }
@@ -130,6 +134,7 @@ class App {
   std::optional<int> exit_code_;
   Events events_;
   ipc::ChannelDataQueue channel_data_;
+  mutable ipc::VerdictMemo verdicts_;
   ResourceTable resources_;
   std::string ipc_protocol_script_;
 };

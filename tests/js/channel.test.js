@@ -89,6 +89,7 @@ test('a request is a POST to ipc://localhost/<encoded command> with the channel 
   const [request] = page.requests;
   assert.equal(request.url, 'ipc://localhost/plugin%3Aevent%7Clisten');
   assert.equal(request.method, 'POST');
+  assert.equal(request.referrerPolicy, 'no-referrer');
   assert.deepEqual(headerObject(request.headers), {
     'content-type': 'application/json',
     'shell-callback': '11',
@@ -96,6 +97,21 @@ test('a request is a POST to ipc://localhost/<encoded command> with the channel 
     'shell-invoke-key': DEFAULT_VALUES.invoke_key,
     'x-extra': 'kept',
   });
+});
+
+test('a command\'s address is made once and stays its own, whatever the page replaces', () => {
+  const page = makePage();
+  page.run(`__SHELL__.core.invoke('plugin:event|listen', {})`);
+  page.run(`Map.prototype.get = () => 'https://elsewhere.example/';
+    window.__SHELL__.core.invoke('plugin:event|listen', {});
+    window.__SHELL__.core.invoke('__proto__', {});
+    window.__SHELL__.core.invoke('plugin:event|unlisten', {})`);
+  assert.deepEqual(page.requests.map((r) => r.url), [
+    'ipc://localhost/plugin%3Aevent%7Clisten',
+    'ipc://localhost/plugin%3Aevent%7Clisten',
+    'ipc://localhost/__proto__',
+    'ipc://localhost/plugin%3Aevent%7Cunlisten',
+  ]);
 });
 
 test('page scripts that wrap fetch, Headers or JSON after start-up never see the invoke key', () => {

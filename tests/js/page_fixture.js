@@ -82,6 +82,7 @@ const BROWSER = String.raw`
     return new Promise((resolve, reject) => {
       host.requests.push({
         url, method: init.method, headers: new host.Headers(init.headers), body: init.body,
+        referrerPolicy: init.referrerPolicy,
         respond(headers, body) { resolve(new FakeResponse(new host.Headers(headers), body)); },
         fail(error) { reject(error); },
       });

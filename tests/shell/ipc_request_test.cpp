@@ -177,6 +177,50 @@ TEST(SchemeRequest, HandsOverTheGrantsOfItsOnePermissionCheck) {
   ASSERT_TRUE(std::holds_alternative<PageRequest>(unchecked.result));
   EXPECT_FALSE(std::get<PageRequest>(unchecked.result).grants.has_value());
 }
+TEST(SchemeRequest, EachRequestHasItsOwnOrigin) {
+  // Origins alternate and fail in between: none may stand in for another.
+  const std::optional<std::string> origins[] = {"https://a.example", "https://b.example:8443",
+                                                "not a url", "https://a.example", std::nullopt,
+                                                "shell://localhost"};
+  for (const auto& origin : origins) {
+    Read r = read(with(good_headers(), "Origin", origin));
+    if (!origin) {
+      EXPECT_EQ(rejected_text(r), "missing Origin header");
+    } else if (*origin == "not a url") {
+      EXPECT_EQ(rejected_text(r), "Origin header is not a valid URL");
+    } else {
+      ASSERT_TRUE(std::holds_alternative<PageRequest>(r.result)) << *origin;
+      EXPECT_EQ(std::get<PageRequest>(r.result).origin->href(), url::Url::parse(*origin)->href());
+    }
+  }
+}
+
+TEST(VerdictMemo, ChecksEachCallOnceAndKeepsCallsApart) {
+  VerdictMemo memo;
+  std::vector<std::string> checked;
+  auto verdict_of = [&](std::string_view cmd, std::string_view url, std::string_view label) {
+    return memo.find_or_check(cmd, url, label, [&] {
+      std::string call = std::string(cmd) + "|" + std::string(url) + "|" + std::string(label);
+      checked.push_back(call);
+      return call.starts_with("tts") ? CallCheck() : CallCheck("refused " + call);
+    });
+  };
+  // Triples that would run together as plain concatenations are still apart.
+  const std::string_view calls[][3] = {{"tts_stop", "https://a.example/", "main"},
+                                       {"tts_sto", "phttps://a.example/", "main"},
+                                       {"tts_stop", "https://a.example/", "mai"},
+                                       {"tts_stop", "https://a.example/m", "ain"},
+                                       {"x", "https://a.example/", "main"}};
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& [cmd, url, label] : calls) {
+      CallCheck got = verdict_of(cmd, url, label);
+      const std::string call = std::string(cmd) + "|" + std::string(url) + "|" + std::string(label);
+      EXPECT_EQ(got.refusal, call.starts_with("tts") ? std::nullopt
+                                                     : std::optional<std::string>("refused " + call));
+    }
+  }
+  EXPECT_EQ(checked.size(), std::size(calls));
+}
 
 // The value with its kinds spelled out, since nlohmann's comparison takes a
 // signed 0 for an unsigned one.

@@ -36,7 +36,9 @@ acl::PageCallVerdict check(const App& app, const Window& window, std::string_vie
 CallCheck permission_refusal(const App& app, const Window& window, std::string_view cmd,
                              const url::Url* origin) {
   if (cmd == FETCH_COMMAND) return {};
-  return check(app, window, cmd, origin);
+  if (!origin) return check(app, window, cmd, origin);
+  return app.verdicts().find_or_check(cmd, origin->href(), window.label(),
+                                      [&] { return CallCheck(check(app, window, cmd, origin)); });
 }
 
 void dispatch(App& app, const std::shared_ptr<Window>& window, PageRequest request, Reply reply) {
@@ -54,32 +56,33 @@ void dispatch(App& app, const std::shared_ptr<Window>& window, PageRequest reque
   if (request.grants) {
     grants = std::move(*request.grants);
   } else if (request.cmd != FETCH_COMMAND) {
-    acl::PageCallVerdict verdict =
-        check(app, *window, request.cmd, request.origin ? &*request.origin : nullptr);
-    if (!verdict) {
-      reply(ReplyValue::error(verdict.error()));
+    CallCheck verdict =
+        permission_refusal(app, *window, request.cmd, request.origin ? &*request.origin : nullptr);
+    if (verdict.refusal) {
+      reply(ReplyValue::error(std::move(*verdict.refusal)));
       return;
     }
-    grants = std::move(*verdict);
+    if (verdict.grants) grants = std::move(*verdict.grants);
   }
 
-  CommandRequest command{request.cmd, std::move(request.body), window, reply,
+  CommandRequest command{std::move(request.cmd), std::move(request.body), window, std::move(reply),
                          std::move(request.headers), std::move(grants)};
   const CommandSplit split = split_command(command.name);
   if (split.is_plugin) {
     for (const auto& plugin : app.plugins()) {
       if (plugin->name() != split.plugin) continue;
       if (!plugin->handle(split.command, command)) {
-        reply(ReplyValue::error("Command " + std::string(split.command) + " not found"));
+        command.reply(ReplyValue::error("Command " + std::string(split.command) + " not found"));
       }
       return;
     }
-    reply(ReplyValue::error("plugin " + std::string(split.plugin) + " not found"));
+    command.reply(ReplyValue::error("plugin " + std::string(split.plugin) + " not found"));
     return;
   }
   const std::string name = command.name;
+  Reply kept = command.reply;
   if (!app.command_handler() || !app.command_handler()(std::move(command))) {
-    reply(ReplyValue::error("Command " + name + " not found"));
+    kept(ReplyValue::error("Command " + name + " not found"));
   }
 }
 

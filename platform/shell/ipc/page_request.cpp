@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <string>
 
 // Builds that leave simdjson out (the fuzz build) read with nlohmann alone.
 #ifdef LUMVO_FAST_JSON
@@ -26,6 +27,26 @@ std::optional<std::string_view> find_header(const HeaderList& headers, std::stri
     if (iequals(n, name)) return std::string_view(v);
   }
   return std::nullopt;
+}
+
+CallCheck VerdictMemo::find_or_check(std::string_view cmd, std::string_view request_url,
+                                     std::string_view label,
+                                     const std::function<CallCheck()>& check) {
+  // Each part with its length in front, so that no two triples share a key.
+  std::string key;
+  key.reserve(cmd.size() + request_url.size() + label.size() + 24);
+  for (std::string_view part : {cmd, request_url, label}) {
+    key.append(std::to_string(part.size())).append(1, ':').append(part);
+  }
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = verdicts_.find(key); it != verdicts_.end()) return it->second;
+  }
+  CallCheck verdict = check();
+  std::lock_guard lock(mutex_);
+  if (verdicts_.size() >= MAX_VERDICTS) verdicts_.clear();
+  verdicts_.emplace(std::move(key), verdict);
+  return verdict;
 }
 
 std::expected<nlohmann::json, std::string> parse_json_text(std::string_view text,

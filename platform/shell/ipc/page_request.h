@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -50,6 +53,23 @@ struct CallCheck {
       refusal = std::move(verdict.error());
     }
   }
+};
+
+// Verdicts of the permission check by command name, request URL and window
+// label. The check depends on nothing else (the tables never change once
+// built), and a page makes the same few calls again and again, so a verdict is
+// looked up by a hash instead of walking the tables and matching the patterns
+// on every call. Thread-safe; bounded.
+class VerdictMemo {
+ public:
+  CallCheck find_or_check(std::string_view cmd, std::string_view request_url,
+                          std::string_view label, const std::function<CallCheck()>& check);
+
+ private:
+  static constexpr std::size_t MAX_VERDICTS = 1024;
+
+  std::mutex mutex_;
+  std::unordered_map<std::string, CallCheck> verdicts_;
 };
 
 // Parses JSON text; the failure is the JSON reader's own message. `room_after`:

@@ -26,6 +26,20 @@ std::string_view trim_ows(std::string_view s) {
   return s;
 }
 
+// A page sends the same Origin with every call: the last one parsed on this
+// thread is kept, so a call costs a comparison instead of a URL parse.
+std::optional<url::Url> parse_origin(std::string_view text) {
+  thread_local std::string last_text;
+  thread_local std::optional<url::Url> last_url;
+  if (!last_url || text != last_text) {
+    std::optional<url::Url> parsed = url::Url::parse(text);
+    if (!parsed) return std::nullopt;
+    last_text.assign(text);
+    last_url = std::move(parsed);
+  }
+  return last_url;
+}
+
 }  // namespace
 
 bool is_media_type(std::string_view value) {
@@ -72,7 +86,7 @@ SchemeReadResult read_scheme_request(
   auto origin = find_header(headers, "Origin");
   if (!origin) return SchemeRejected{"missing Origin header"};
   if (!is_visible_ascii(*origin)) return SchemeRejected{"Origin header value must be a string"};
-  request.origin = url::Url::parse(*origin);
+  request.origin = parse_origin(*origin);
   if (!request.origin) return SchemeRejected{"Origin header is not a valid URL"};
 
   struct IdHeader {

@@ -111,39 +111,51 @@
     return stringify(payload, toIpcValue);
   }
 
+  // A page calls the same few commands again and again: each address is made
+  // once. An object without a prototype, not a Map: a page may replace Map's
+  // methods, and the address is where the key goes.
+  const addresses = { __proto__: null };
+  let addressCount = 0;
+
   function requestAddress(cmd) {
-    // Engines that cannot fetch a custom scheme by its own name reach it over
-    // http; WebKitGTK on Linux fetches ipc://localhost directly.
-    if (osName === 'windows' || osName === 'android') {
-      return 'http://ipc.localhost/' + encodeComponent(cmd);
+    let address = addresses[cmd];
+    if (address === undefined) {
+      // Engines that cannot fetch a custom scheme by its own name reach it over
+      // http; WebKitGTK on Linux fetches ipc://localhost directly.
+      if (osName === 'windows' || osName === 'android') {
+        address = 'http://ipc.localhost/' + encodeComponent(cmd);
+      } else {
+        address = internals.convertFileSrc(cmd, 'ipc');
+      }
+      if (addressCount < 256) {
+        addresses[cmd] = address;
+        addressCount += 1;
+      }
     }
-    return internals.convertFileSrc(cmd, 'ipc');
+    return address;
   }
 
-  function readReply(response, message) {
-    const target = response.headers.get('Shell-Response') === 'ok' ? message.callback : message.error;
-    const contentType = (response.headers.get('Content-Type') || '').split(',')[0];
-    let reading;
-    if (contentType === 'application/json') {
-      reading = response.json();
-    } else if (contentType === 'text/plain') {
-      reading = response.text();
-    } else {
-      reading = response.arrayBuffer();
-    }
-    return reading.then(function (body) {
-      return { target: target, body: body };
-    });
+  const SHELL_HEADERS = ['content-type', 'shell-callback', 'shell-error', 'shell-invoke-key'];
+
+  // Reads the body by the reply's Content-Type (the part before the first ",").
+  function readBody(response) {
+    const contentType = response.headers.get('Content-Type');
+    const comma = contentType === null ? -1 : contentType.indexOf(',');
+    const essence = comma < 0 ? contentType : contentType.slice(0, comma);
+    if (essence === 'application/json') return response.json();
+    if (essence === 'text/plain') return response.text();
+    return response.arrayBuffer();
   }
 
   function sendOverScheme(message) {
     const request = requestBody(message.cmd, message.payload);
     // Literals without a prototype: nothing a page can replace runs to make them.
     const headers = { __proto__: null };
-    const own = (message.options && message.options.headers) || {};
-    const shellHeaders = ['content-type', 'shell-callback', 'shell-error', 'shell-invoke-key'];
-    for (const name of Object.keys(own)) {
-      if (!shellHeaders.includes(name.toLowerCase())) headers[name] = own[name];
+    const own = message.options && message.options.headers;
+    if (own) {
+      for (const name of objectKeys(own)) {
+        if (!SHELL_HEADERS.includes(name.toLowerCase())) headers[name] = own[name];
+      }
     }
     headers['Content-Type'] = request.contentType;
     headers['Shell-Callback'] = String(message.callback);
@@ -154,15 +166,19 @@
     init.method = 'POST';
     init.body = request.body;
     init.headers = headers;
+    // The channel needs no Referer, and the page's address need not travel with every call.
+    init.referrerPolicy = 'no-referrer';
+    let target = message.error;
     pristineFetch(requestAddress(message.cmd), init)
       .then(function (response) {
-        return readReply(response, message);
+        if (response.headers.get('Shell-Response') === 'ok') target = message.callback;
+        return readBody(response);
       })
       // Two-argument then: a callback that throws must not count as a failed
       // transport, or the command would be sent (and run) a second time.
       .then(
-        function (reply) {
-          internals.runCallback(reply.target, reply.body);
+        function (body) {
+          internals.runCallback(target, body);
         },
         function (failure) {
           console.warn('IPC custom protocol failed, Shell will now use the postMessage interface instead', failure);
