@@ -39,6 +39,7 @@
   ).get;
   const getPrototypeOf = Object.getPrototypeOf;
   const objectKeys = Object.keys;
+  const createObject = Object.create;
   const encodeComponent = encodeURIComponent;
   const OBJECT_PROTOTYPE = Object.prototype;
   const ARRAY_PROTOTYPE = Array.prototype;
@@ -114,7 +115,7 @@
   // A page calls the same few commands again and again: each address is made
   // once. An object without a prototype, not a Map: a page may replace Map's
   // methods, and the address is where the key goes.
-  const addresses = { __proto__: null };
+  const addresses = createObject(null);
   let addressCount = 0;
 
   function requestAddress(cmd) {
@@ -149,8 +150,10 @@
 
   function sendOverScheme(message) {
     const request = requestBody(message.cmd, message.payload);
-    // Literals without a prototype: nothing a page can replace runs to make them.
-    const headers = { __proto__: null };
+    // Objects without a prototype: nothing a page can replace runs to make them.
+    // (Made without one from the start: a literal with __proto__ null is made
+    // with one and then changed, which costs the engine a slow path per call.)
+    const headers = createObject(null);
     const own = message.options && message.options.headers;
     if (own) {
       for (const name of objectKeys(own)) {
@@ -162,7 +165,7 @@
     headers['Shell-Error'] = String(message.error);
     headers['Shell-Invoke-Key'] = invokeKey;
 
-    const init = { __proto__: null };
+    const init = createObject(null);
     init.method = 'POST';
     init.body = request.body;
     init.headers = headers;
