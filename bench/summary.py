@@ -79,8 +79,8 @@ def startup_rows(data):
 
 def page_rows(area, data, against):
     """The rows of a page benchmark (ipc.json, update.json) that have both sides."""
-    return [row(area, r["label"], r["shell"], against, r["floor"], r["ratio"], r["target"],
-                unit=r["unit"])
+    return [row(area, r["label"], r["shell"], r.get("against", against), r["floor"], r["ratio"],
+                r["target"], unit=r["unit"])
             for r in data["rows"] if r["shell"] is not None and r["floor"] is not None]
 
 

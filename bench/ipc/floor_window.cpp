@@ -6,6 +6,8 @@
 //
 //   bench://localhost/ping      the JSON text null
 //   bench://localhost/read      the JSON text null, after reading the request's body
+//   bench://localhost/channel   the JSON text null with the channel's reply headers, after
+//                               taking WebKit's header map, the channel's headers and the body
 //   bench://localhost/reply/N   a JSON string of N bytes in all, quotes included
 //   bench://localhost/bytes/N   N bytes as application/octet-stream
 //   bench://localhost/eval/N    null, after handing such a string to the page's
@@ -86,6 +88,26 @@ std::string body_of(WebKitURISchemeRequest* request) {
 }
 
 // A download as a shell keeps it at least: a file that each chunk is appended to, and a count.
+// The least that a channel's handler does with a request: WebKit's header map, the
+// headers the channel reads, and the whole body.
+bool read_as_the_channel_does(WebKitURISchemeRequest* request) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  if (!headers) return false;
+  for (const char* name :
+       {"Content-Type", "Shell-Invoke-Key", "Origin", "Shell-Callback", "Shell-Error"}) {
+    if (!soup_message_headers_get_one(headers, name)) return false;
+  }
+  GInputStream* in = webkit_uri_scheme_request_get_http_body(request);
+  if (!in) return false;
+  char buffer[4096];
+  gssize total = 0;
+  for (gssize n; (n = g_input_stream_read(in, buffer, sizeof buffer, nullptr, nullptr)) > 0;) {
+    total += n;
+  }
+  g_object_unref(in);
+  return total > 0;
+}
+
 struct Download {
   int fd = -1;
   unsigned long long received = 0;
@@ -116,6 +138,7 @@ void answer(WebKitURISchemeRequest* request, gpointer) {
   std::string_view path = webkit_uri_scheme_request_get_path(request);
   GBytes* body = nullptr;
   bool owned = false;
+  bool channel_reply = false;
   const char* content_type = "application/json";
   if (path.starts_with("/write/")) {
     body = write_step(path.substr(7), request);
@@ -144,6 +167,15 @@ void answer(WebKitURISchemeRequest* request, gpointer) {
       g_object_unref(in);
     }
     body = json_string_of_size(0);
+  } else if (path == "/channel") {
+    if (!read_as_the_channel_does(request)) {
+      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "channel headers missing");
+      webkit_uri_scheme_request_finish_error(request, error);
+      g_error_free(error);
+      return;
+    }
+    body = json_string_of_size(0);
+    channel_reply = true;
   } else if (path.starts_with("/reply/")) {
     body = json_string_of_size(std::strtoull(std::string(path.substr(7)).c_str(), nullptr, 10));
   } else if (path.starts_with("/bytes/")) {
@@ -161,6 +193,10 @@ void answer(WebKitURISchemeRequest* request, gpointer) {
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", content_type);
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  if (channel_reply) {
+    soup_message_headers_append(headers, "Access-Control-Expose-Headers", "Shell-Response");
+    soup_message_headers_append(headers, "Shell-Response", "ok");
+  }
   webkit_uri_scheme_response_set_content_type(response, content_type);
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);

@@ -55,11 +55,26 @@ def rows_spec():
     return spec
 
 
+# The small calls once more against the channel floor, whose steps are the floor's own:
+# (label, the program's step, the floor's step), shown after the noise gauge.
+CHANNEL_FLOOR = "channel floor"
+AGAINST_CHANNEL_FLOOR = [
+    ("sequential round trips", "sequential_per_s", "channel_sequential_per_s"),
+    ("32 concurrent calls", "concurrent32_per_s", "channel_concurrent32_per_s")]
+
+
 def table_of(figures):
     """The rows of the table from the figures of every round."""
-    return [paired_row(label, step, unit, figures["shell"].get(step, []),
+    rows = [paired_row(label, step, unit, figures["shell"].get(step, []),
                        figures["floor"].get(step, []), target)
             for label, step, unit, target in rows_spec()]
+    at = next(i for i, r in enumerate(rows) if r["step"] == "bare_sequential_per_s") + 1
+    rows[at:at] = [{**paired_row(f"{label}, against the {CHANNEL_FLOOR}", floor_step, "calls/s",
+                                 figures["shell"].get(step, []),
+                                 figures["floor"].get(floor_step, []), None),
+                    "against": CHANNEL_FLOOR}
+                   for label, step, floor_step in AGAINST_CHANNEL_FLOOR]
+    return rows
 
 
 def print_table(rows, figures, args, load, fallbacks):
@@ -77,6 +92,12 @@ def print_table(rows, figures, args, load, fallbacks):
   (a whole dispatch, no effect); the floor POSTs {} and reads the JSON null.
   floor reads the body: the floor's handler reads the request's body (the program's call text)
   before it answers.
+  against the channel floor: the same calls of lumvo-vantle against a floor page and handler
+  that do the least that any call of this channel does: the program's request (its call text,
+  the four channel headers, no Referer), WebKit's header map, the channel's headers and the
+  body taken by the handler, and the program's reply (its four headers, read by Shell-Response
+  and Content-Type). Not a target: it shows how much of the distance to the bare floor the
+  channel's own wire costs.
   reply (bytes): a tiny call and N bytes back, read as an ArrayBuffer on both sides.
   lumvo-vantle: plugin:image|rgba of an image made beforehand; the floor answers N bytes of
   application/octet-stream.
