@@ -220,6 +220,14 @@ TEST(VerdictMemo, ChecksEachCallOnceAndKeepsCallsApart) {
     }
   }
   EXPECT_EQ(checked.size(), std::size(calls));
+
+  // A page names the command: one far longer than real names is checked each time, never kept.
+  const std::string long_name(600, 'x');
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(verdict_of(long_name, "https://a.example/", "main").refusal,
+              "refused " + long_name + "|https://a.example/|main");
+  }
+  EXPECT_EQ(checked.size(), std::size(calls) + 3);
 }
 
 // The value with its kinds spelled out, since nlohmann's comparison takes a

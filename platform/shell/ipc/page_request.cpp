@@ -32,6 +32,7 @@ std::optional<std::string_view> find_header(const HeaderList& headers, std::stri
 CallCheck VerdictMemo::find_or_check(std::string_view cmd, std::string_view request_url,
                                      std::string_view label,
                                      const std::function<CallCheck()>& check) {
+  if (cmd.size() + request_url.size() + label.size() > MAX_KEPT_SIZE) return check();
   // Each part with its length in front, so that no two triples share a key.
   std::string key;
   key.reserve(cmd.size() + request_url.size() + label.size() + 24);

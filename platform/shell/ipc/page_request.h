@@ -59,7 +59,8 @@ struct CallCheck {
 // label. The check depends on nothing else (the tables never change once
 // built), and a page makes the same few calls again and again, so a verdict is
 // looked up by a hash instead of walking the tables and matching the patterns
-// on every call. Thread-safe; bounded.
+// on every call. Thread-safe; bounded in entries and in their size, since a page
+// names the command: a triple longer than real ones is checked, not kept.
 class VerdictMemo {
  public:
   CallCheck find_or_check(std::string_view cmd, std::string_view request_url,
@@ -67,6 +68,7 @@ class VerdictMemo {
 
  private:
   static constexpr std::size_t MAX_VERDICTS = 1024;
+  static constexpr std::size_t MAX_KEPT_SIZE = 512;  // bytes of the three together
 
   std::mutex mutex_;
   std::unordered_map<std::string, CallCheck> verdicts_;
