@@ -7,6 +7,7 @@
 #include <string>
 
 #include "url/url.h"
+#include "url/utf8.h"
 
 namespace {
 
@@ -62,6 +63,21 @@ INSTANTIATE_TEST_SUITE_P(
         // U+FFFD is not allowed in a domain, whether it came raw or percent-encoded.
         Utf8Case{"https://a\xFF.com/", std::nullopt}, Utf8Case{"https://a%FF.com/", std::nullopt},
         Utf8Case{"https://\xE2\x82\xAC.com/", std::string("https://xn--lzg.com/")}));
+
+// The check passes runs of ASCII eight bytes at a time: a sequence at any place within or
+// across those runs is judged as the replacing decoder, which walks byte by byte, judges it.
+TEST(Utf8, ValidExactlyWhenNothingIsReplaced) {
+  const std::string sequences[] = {"\xFF", "\x80", "\xC3", "\xC3\xA9", "\xE2\x82\xAC",
+                                   "\xED\xA0\x80", "\xF0\x9F\x98\x80", "\xF4\x90\x80\x80"};
+  for (const std::string& sequence : sequences) {
+    for (std::size_t at = 0; at <= 17; ++at) {
+      std::string text(17, 'a');
+      text.insert(at, sequence);
+      EXPECT_EQ(url::detail::is_valid_utf8(text), url::detail::replace_invalid_utf8(text) == text)
+          << testing::PrintToString(Utf8Case{text, std::nullopt});
+    }
+  }
+}
 
 TEST(UrlParts, NullAndEmptyAreKeptApart) {
   const auto a = Url::parse("https://user:pa%20ss@EXAMPLE.com:8080/p/a?#");
