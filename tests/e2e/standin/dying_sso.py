@@ -27,6 +27,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 from harness import constants as C  # noqa: E402
+from tls_serving import TlsServing  # noqa: E402
 
 REFRESH = "/api/auth/refresh"
 TICKET = "/api/sso/ticket"
@@ -94,20 +95,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_error(404)
 
 
-class Server(http.server.HTTPServer):
+class Server(TlsServing, http.server.HTTPServer):
     allow_reuse_address = True
 
     def __init__(self, port, tls, log_path, die_at):
-        self.tls, self.log_path, self.die_at = tls, log_path, die_at
+        self.tls_context, self.log_path, self.die_at = tls, log_path, die_at
         super().__init__(("127.0.0.1", port), Handler)
-
-    def get_request(self):
-        conn, addr = super().get_request()
-        return self.tls.wrap_socket(conn, server_side=True, do_handshake_on_connect=False), addr
-
-    def handle_error(self, request, client_address):
-        if not isinstance(sys.exc_info()[1], (ConnectionError, TimeoutError, ssl.SSLError)):
-            super().handle_error(request, client_address)
 
 
 def main():

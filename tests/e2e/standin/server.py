@@ -38,6 +38,7 @@ import urllib.parse
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 from harness import constants as C  # noqa: E402
+from tls_serving import TlsServing  # noqa: E402
 
 HANDSHAKE_TIMEOUT = 10.0
 HOLD_SECONDS = 3600.0  # how long a stalled or unanswered request is held at most
@@ -398,7 +399,7 @@ SSO_ROUTES = {
 }
 
 
-class Server(http.server.ThreadingHTTPServer):
+class Server(TlsServing, http.server.ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
     request_queue_size = 64
@@ -409,15 +410,6 @@ class Server(http.server.ThreadingHTTPServer):
         self.scheme = "https" if tls_context else "http"
         super().__init__(("0.0.0.0", port), Handler)
 
-    def get_request(self):
-        conn, addr = super().get_request()
-        if self.tls_context:
-            conn = self.tls_context.wrap_socket(conn, server_side=True, do_handshake_on_connect=False)
-        return conn, addr
-
-    def handle_error(self, request, client_address):
-        if not isinstance(sys.exc_info()[1], (ConnectionError, TimeoutError, ssl.SSLError)):
-            super().handle_error(request, client_address)
 
 
 def main():
