@@ -140,11 +140,9 @@
 
   // Reads the body by the reply's Content-Type (the part before the first ",").
   function readBody(response) {
-    const contentType = response.headers.get('Content-Type');
-    const comma = contentType === null ? -1 : contentType.indexOf(',');
-    const essence = comma < 0 ? contentType : contentType.slice(0, comma);
-    if (essence === 'application/json') return response.json();
-    if (essence === 'text/plain') return response.text();
+    const contentType = (response.headers.get('Content-Type') || '').split(',')[0];
+    if (contentType === 'application/json') return response.json();
+    if (contentType === 'text/plain') return response.text();
     return response.arrayBuffer();
   }
 
